@@ -1,0 +1,90 @@
+// The tag model: items found by key, values in and out.
+#include "apetag/ApeTag.h"
+
+namespace zorbant {
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool KeysMatch(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TApeTag::TApeTag(Env* env) : env_(env) { Clear(); }
+
+void TApeTag::Clear() {
+  Items.clear();
+  Version = 0.0f;
+  Exists = false;
+}
+
+std::int32_t TApeTag::IndexOf(const std::string& key) const {
+  for (std::int32_t i = 0; i < Count(); ++i) {
+    if (KeysMatch(Items[i].Key, key)) return i;
+  }
+  return -1;
+}
+
+std::u16string TApeTag::TextOf(const TApeTagItem& item) const {
+  return item.Binary ? env_->CodePageToWide(item.Bytes) : item.Value;
+}
+
+void TApeTag::GetItemValue(std::int32_t index, TTagValue& value) const {
+  const TApeTagItem& item = Items[index];
+  if (Version > 1.0f && item.Binary) {
+    value = TTagValue::ByteArray(item.Bytes);
+  } else {
+    value = TTagValue::Text(TextOf(item));
+  }
+}
+
+void TApeTag::SetItemValue(std::int32_t index, const TTagValue& value) {
+  TApeTagItem& item = Items[index];
+  if (item.ReadOnly) return;
+  if (value.IsByteArray()) {
+    item.Binary = true;
+    item.Bytes = ByteArrayToString(value);
+    item.Value.clear();
+  } else {
+    item.Binary = false;
+    item.Value = value.ToWide(*env_);
+    item.Bytes.clear();
+  }
+}
+
+void TApeTag::GetValue(const std::string& key, TTagValue& value) const {
+  const std::int32_t index = IndexOf(key);
+  if (index >= 0) GetItemValue(index, value);
+}
+
+void TApeTag::SetValue(const std::string& key, const TTagValue& value) {
+  const std::int32_t index = IndexOf(key);
+  if (index < 0) {
+    AddItem(key, value);
+  } else {
+    SetItemValue(index, value);
+  }
+}
+
+void TApeTag::AddItem(const std::string& key, const TTagValue& value) {
+  Items.emplace_back();
+  const std::int32_t index = Count() - 1;
+  SetKey(index, key);
+  SetItemValue(index, value);
+}
+
+void TApeTag::SetVersionNumber(float number) {
+  if (number == 1.0f) {
+    Version = 1.0f;
+  } else if (number == 2.0f) {
+    Version = 2.0f;
+  }
+}
+
+}  // namespace zorbant

@@ -1,0 +1,97 @@
+// One APE tag (versions 1.0 and 2.0) in memory, read from and written into
+// files.  This is the library's chief header.
+//
+// Failures are thrown as EFailure (platform/Failure.h): EInOutError with
+// the platform's error code, ERangeError, EOutOfMemory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "apetag/ApeTagHeader.h"
+#include "apetag/ApeTagItem.h"
+#include "apetag/TagValue.h"
+#include "platform/Env.h"
+#include "platform/Failure.h"
+
+namespace zorbant {
+
+class TApeTag {
+ public:
+  // Create: no items, Version 0.0, all flags false.  Code page conversions
+  // and files go through |env|.
+  explicit TApeTag(Env* env = Env::Default());
+
+  TApeTagItems Items;
+  bool TagAtStart = false;  // read: a tag stood at the start; write: put one there
+  bool TagAtEnd = false;    // read: a tag stood at the end; write: put one there
+  bool Exists = false;      // the last read found a tag
+  float Version = 0.0f;     // 0.0 while none is set, else 1.0 or 2.0
+
+  // Removes every item and resets Version and Exists; the placement flags
+  // keep their values.
+  void Clear();
+  std::int32_t Count() const { return static_cast<std::int32_t>(Items.size()); }
+  // The first item whose key matches without regard to the case of the
+  // ASCII letters; -1 when none does.
+  std::int32_t IndexOf(const std::string& key) const;
+
+  // Indices run from 0 to Count() - 1; they are not checked.
+  const std::string& GetKey(std::int32_t index) const { return Items[index].Key; }
+  void SetKey(std::int32_t index, const std::string& key) { Items[index].Key = key; }
+  // Replaces |value| by the item's value: a byte array for a binary item once
+  // Version is above 1.0, text otherwise.
+  void GetItemValue(std::int32_t index, TTagValue& value) const;
+  // Sets the value and Binary, unless the item is read-only.
+  void SetItemValue(std::int32_t index, const TTagValue& value);
+
+  // As GetItemValue on the first matching item; leaves |value| untouched
+  // when no item matches.
+  void GetValue(const std::string& key, TTagValue& value) const;
+  // SetItemValue on the first matching item, or AddItem when none matches.
+  void SetValue(const std::string& key, const TTagValue& value);
+  // Appends an item without looking for the key.
+  void AddItem(const std::string& key, const TTagValue& value);
+
+  // 1 gives version 1.0, 2 gives 2.0; any other number changes nothing.
+  void SetVersionNumber(float number);
+
+  // Fills the tag from the tag at the end of the file, or at its start when
+  // there is none at the end.  The file is only read.
+  void ReadFromFile(const std::string& file_name);
+  // Writes the tag at the end of an existing file, replacing the tag there;
+  // a version 2.0 tag also goes to the start when TagAtStart is set, and a
+  // tag at the start goes otherwise.  Sets TagAtEnd, and Version 1.0 when
+  // none is set.
+  void WriteToFile(const std::string& file_name);
+
+  // The bytes WriteToFile puts into an empty file with TagAtStart clear.
+  // Sets Version 1.0 when none is set.
+  std::string ToBytes();
+
+  Env& env() const { return *env_; }
+
+ private:
+  void SaveTag(const std::string& file_name);
+  std::u16string TextOf(const TApeTagItem& item) const;
+
+  Env* env_;
+};
+
+// Parts of the reader and the writer, open to tests.
+class TTagInput;
+void ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env);
+void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& env);
+// The whole tag: header (Version 2000 or more), the items with a value,
+// footer.  Fills in TagSize, ItemCount and Flags of |block|.
+std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& env);
+// Writes AssembleTag at the current position, in one write.
+void WriteTagBlock(File& file, TApeTagHeader& block, const TApeTagItems& items, Env& env);
+// On a file just opened: steps over a tag that begins with its header.
+void SkipLeadingTag(File& file);
+
+// A key as a version 2.0 tag stores it: bytes outside A-Z, a-z, ".", "/"
+// and "_" become "_".
+std::string KeyForVersion2(const std::string& key);
+
+}  // namespace zorbant

@@ -1,0 +1,67 @@
+#include "apetag/ApeTagHeader.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/Env.h"
+#include "platform/Failure.h"
+
+namespace zorbant {
+
+void AppendLE32(std::string& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+std::uint32_t LoadLE32(const unsigned char* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+         (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+std::string EncodeBlock(const TApeTagHeader& block) {
+  std::string out(block.Preamble, sizeof block.Preamble);
+  AppendLE32(out, static_cast<std::uint32_t>(block.Version));
+  AppendLE32(out, static_cast<std::uint32_t>(block.TagSize));
+  AppendLE32(out, static_cast<std::uint32_t>(block.ItemCount));
+  AppendLE32(out, block.Flags);
+  out.append(reinterpret_cast<const char*>(block.Reserved), sizeof block.Reserved);
+  return out;
+}
+
+TApeTagHeader DecodeBlock(const unsigned char* bytes) {
+  TApeTagHeader block;
+  std::memcpy(block.Preamble, bytes, 8);
+  block.Version = static_cast<std::int32_t>(LoadLE32(bytes + 8));
+  block.TagSize = static_cast<std::int32_t>(LoadLE32(bytes + 12));
+  block.ItemCount = static_cast<std::int32_t>(LoadLE32(bytes + 16));
+  block.Flags = LoadLE32(bytes + 20);
+  std::memcpy(block.Reserved, bytes + 24, 8);
+  return block;
+}
+
+bool IsTagBlock(TApeTagHeader block) {
+  if (std::memcmp(block.Preamble, "APETAGEX", 8) != 0) return false;
+  for (std::uint8_t b : block.Reserved) {
+    if (b != 0) return false;
+  }
+  return true;
+}
+
+void ReadBlock(File& file, TApeTagHeader& block) {
+  unsigned char bytes[kBlockSize];
+  Check(ReadFully(file, bytes, sizeof bytes));
+  block = DecodeBlock(bytes);
+}
+
+void WriteBlock(File& file, const TApeTagHeader& block) {
+  const std::string bytes = EncodeBlock(block);
+  Check(file.Write(bytes.data(), bytes.size()));
+}
+
+std::int32_t VersionToBlock(float version) {
+  // nearbyint rounds half to even in the default rounding mode.
+  return static_cast<std::int32_t>(std::nearbyint(static_cast<double>(version) * 1000.0));
+}
+
+float VersionFromBlock(std::int32_t version) { return static_cast<float>(version / 1000.0); }
+
+}  // namespace zorbant

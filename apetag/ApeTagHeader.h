@@ -1,0 +1,48 @@
+// The 32-byte block that opens (header) or closes (footer) an APE tag.
+// All numbers are little-endian on disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zorbant {
+
+class File;
+
+constexpr int kBlockSize = 32;
+constexpr std::uint32_t kFlagHasHeader = 0x80000000u;
+constexpr std::uint32_t kFlagIsHeader = 0x20000000u;
+constexpr std::uint32_t kItemReadOnly = 0x1u;
+constexpr std::uint32_t kItemBinary = 0x2u;
+
+struct TApeTagHeader {
+  char Preamble[8] = {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X'};
+  std::int32_t Version = 0;  // the tag version times 1000
+  std::int32_t TagSize = 0;  // items plus footer; the header is not counted
+  std::int32_t ItemCount = 0;
+  std::uint32_t Flags = 0;
+  std::uint8_t Reserved[8] = {};
+};
+
+// The block as its 32 bytes on disk, and back.
+std::string EncodeBlock(const TApeTagHeader& block);
+TApeTagHeader DecodeBlock(const unsigned char* bytes);
+
+// "APETAGEX" followed, at bytes 24-31, by eight zero bytes.
+bool IsTagBlock(TApeTagHeader block);
+
+// Reads the 32 bytes at the current position; "Read beyond end of file" when
+// fewer remain.  Throws EInOutError.
+void ReadBlock(File& file, TApeTagHeader& block);
+// Writes the 32 bytes of |block| at the current position.
+void WriteBlock(File& file, const TApeTagHeader& block);
+
+// A tag version as a block stores it: times 1000, rounded half to even.
+std::int32_t VersionToBlock(float version);
+float VersionFromBlock(std::int32_t version);
+
+// Little-endian 32-bit numbers.
+void AppendLE32(std::string& out, std::uint32_t value);
+std::uint32_t LoadLE32(const unsigned char* bytes);
+
+}  // namespace zorbant

@@ -1,0 +1,190 @@
+// Writing a tag into a file: in place at the end, or through a ".old" copy
+// when the start of the file changes.
+#include <new>
+#include <vector>
+
+#include "apetag/ApeTag.h"
+#include "utf8/UTF8Lib.h"
+
+namespace zorbant {
+namespace {
+
+constexpr std::size_t kCopyBufferSize = 1024;
+
+bool PassesKeySet(char c) {
+  const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return upper == '.' || upper == '/' || upper == '_' || (upper >= 'A' && upper <= 'Z');
+}
+
+TApeTagHeader BlockFor(float version) {
+  TApeTagHeader block;
+  block.Version = VersionToBlock(version);
+  return block;
+}
+
+bool HasHeader(const TApeTagHeader& block) { return block.Version >= 2000; }
+
+// Where a tag that begins with its header ends; fails when it would end
+// outside the file.
+std::int64_t EndOfLeadingTag(File& file, const TApeTagHeader& header, std::int64_t size) {
+  const std::int64_t end = kBlockSize + static_cast<std::int64_t>(header.TagSize);
+  if (end > size) throw EInOutError(kReadBeyondEnd);
+  Check(file.Seek(end));  // the platform's error for a position before the start
+  return end;
+}
+
+// Moves the file's old content out of the way under |old_name|: never over a
+// file of that name, which may be an earlier copy the user still needs.
+void MoveAside(Env& env, const std::string& name, const std::string& old_name) {
+  const Status status = env.Rename(name, old_name);
+  if (status.IsAlreadyExists()) {
+    throw EInOutError(status.code(), "Cannot rewrite " + name + ": " + old_name + " already exists");
+  }
+  Check(status);
+}
+
+void CopyRest(File& from, File& to) {
+  std::vector<char> buffer(kCopyBufferSize);
+  for (;;) {
+    std::size_t got = 0;
+    Check(from.Read(buffer.data(), buffer.size(), &got));
+    if (got == 0) return;
+    Check(to.Write(buffer.data(), got));
+  }
+}
+
+}  // namespace
+
+std::string KeyForVersion2(const std::string& key) {
+  std::string out = key;
+  for (char& c : out) {
+    if (!PassesKeySet(c)) c = '_';
+  }
+  return out;
+}
+
+void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& env) {
+  std::string value;
+  std::uint32_t flags = 0;
+  if (version1) {
+    value = item.Binary ? item.Bytes : env.WideToCodePage(item.Value);
+    value.push_back('\0');
+  } else {
+    value = item.Binary ? item.Bytes : WideToUtf8(item.Value);
+    if (item.ReadOnly) flags |= kItemReadOnly;
+    if (item.Binary) flags |= kItemBinary;
+  }
+  AppendLE32(out, static_cast<std::uint32_t>(value.size()));
+  AppendLE32(out, flags);
+  out += version1 ? item.Key : KeyForVersion2(item.Key);
+  out.push_back('\0');
+  out += value;
+}
+
+std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& env) {
+  const bool header = HasHeader(block);
+  const bool version1 = block.Version <= 1000;
+  std::string out(header ? kBlockSize : 0, '\0');
+  std::int32_t count = 0;
+  for (const TApeTagItem& item : items) {
+    if (!item.HasValue()) continue;
+    WriteItem(out, item, version1, env);
+    ++count;
+  }
+  block.TagSize = static_cast<std::int32_t>(out.size() - (header ? kBlockSize : 0) + kBlockSize);
+  block.ItemCount = count;
+  block.Flags = header ? kFlagHasHeader : 0;
+  out += EncodeBlock(block);
+  if (header) {
+    TApeTagHeader first = block;
+    first.Flags |= kFlagIsHeader;
+    out.replace(0, kBlockSize, EncodeBlock(first));
+  }
+  return out;
+}
+
+void WriteTagBlock(File& file, TApeTagHeader& block, const TApeTagItems& items, Env& env) {
+  const std::string bytes = AssembleTag(block, items, env);
+  Check(file.Write(bytes.data(), bytes.size()));
+}
+
+void SkipLeadingTag(File& file) {
+  std::int64_t size = 0;
+  Check(file.Size(&size));
+  if (size < kBlockSize) return;
+  TApeTagHeader first;
+  ReadBlock(file, first);
+  if (IsTagBlock(first)) {
+    EndOfLeadingTag(file, first, size);
+  } else {
+    Check(file.Seek(0));
+  }
+}
+
+void TApeTag::WriteToFile(const std::string& file_name) {
+  TagAtEnd = true;
+  if (Version == 0.0f) Version = 1.0f;
+  try {
+    SaveTag(file_name);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+}
+
+std::string TApeTag::ToBytes() {
+  if (Version == 0.0f) Version = 1.0f;
+  TApeTagHeader block = BlockFor(Version);
+  return AssembleTag(block, Items, *env_);
+}
+
+void TApeTag::SaveTag(const std::string& file_name) {
+  TApeTagHeader block = BlockFor(Version);
+  std::unique_ptr<File> file;
+  Check(env_->OpenExisting(file_name, FileAccess::kReadWrite, &file));
+  std::int64_t size = 0;
+  Check(file->Size(&size));
+  TApeTagHeader first;
+  bool starts_with_tag = false;
+  if (size >= kBlockSize) {
+    ReadBlock(*file, first);
+    starts_with_tag = IsTagBlock(first);
+  }
+  // Only a tag with a header can be found at the start of a file, so a
+  // version 1.0 tag is written at the end alone.
+  const bool tag_at_start = TagAtStart && HasHeader(block);
+
+  if (tag_at_start || starts_with_tag) {
+    // Refuse a leading tag that runs past the end before anything changes.
+    if (starts_with_tag) EndOfLeadingTag(*file, first, size);
+    Check(file->Close());
+    const std::string old_name = file_name + ".old";
+    MoveAside(*env_, file_name, old_name);
+    Check(env_->Create(file_name, &file));
+    if (tag_at_start) WriteTagBlock(*file, block, Items, *env_);
+    std::unique_ptr<File> old;
+    Check(env_->OpenExisting(old_name, FileAccess::kReadWrite, &old));
+    SkipLeadingTag(*old);
+    CopyRest(*old, *file);
+    old->Close();
+    old.reset();
+    env_->Delete(old_name);  // a copy left behind costs nothing but space
+    Check(file->Size(&size));
+  }
+
+  std::int64_t place = size;
+  if (size >= kBlockSize) {
+    TApeTagHeader last;
+    Check(file->Seek(size - kBlockSize));
+    ReadBlock(*file, last);
+    if (IsTagBlock(last)) {
+      place = size - static_cast<std::int64_t>(last.TagSize);
+      if (last.Flags & kFlagHasHeader) place -= kBlockSize;
+    }
+  }
+  Check(file->Seek(place));
+  WriteTagBlock(*file, block, Items, *env_);
+  Check(file->Truncate());
+  Check(file->Close());
+}
+
+}  // namespace zorbant

@@ -1,0 +1,63 @@
+#include "apetag/TagInput.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Failure.h"
+
+namespace zorbant {
+namespace {
+constexpr std::size_t kBufferSize = 64 * 1024;
+}
+
+TTagInput::TTagInput(File& file, std::int64_t position, std::int64_t size)
+    : file_(file), position_(position), size_(size), buffer_(kBufferSize) {}
+
+void TTagInput::Refill() {
+  std::size_t got = 0;
+  Check(file_.Read(buffer_.data(), buffer_.size(), &got));
+  if (got == 0) throw EInOutError(kReadBeyondEnd);
+  begin_ = 0;
+  end_ = got;
+}
+
+std::uint32_t TTagInput::ReadLE32() {
+  const std::string bytes = ReadBytes(4);
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+std::string TTagInput::ReadUntilZero() {
+  std::string out;
+  for (;;) {
+    if (begin_ == end_) Refill();
+    const char* start = buffer_.data() + begin_;
+    const void* zero = std::memchr(start, 0, end_ - begin_);
+    const std::size_t take = zero ? static_cast<const char*>(zero) - start : end_ - begin_;
+    out.append(start, take);
+    begin_ += take;
+    position_ += static_cast<std::int64_t>(take);
+    if (zero) {
+      ++begin_;
+      ++position_;
+      return out;
+    }
+  }
+}
+
+std::string TTagInput::ReadBytes(std::uint32_t n) {
+  if (n > Remaining()) throw EInOutError(kReadBeyondEnd);
+  std::string out(n, '\0');
+  std::size_t done = std::min<std::size_t>(n, end_ - begin_);
+  std::memcpy(out.data(), buffer_.data() + begin_, done);
+  begin_ += done;
+  if (done < n) {
+    // What the buffer lacks comes straight from the file: a large value is
+    // read into its own memory only.
+    Check(ReadFully(file_, out.data() + done, n - done));
+  }
+  position_ += n;
+  return out;
+}
+
+}  // namespace zorbant

@@ -1,0 +1,67 @@
+// The platform seam: every service the program takes from the operating
+// system goes through Env.  One interface, one thin implementation per
+// platform (env_posix.cpp, env_windows.cpp).  Errors come back as Status
+// values, mapped to the program's codes inside the implementation; nothing
+// here throws.  Tests substitute their own Env to inject faults.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Status.h"
+
+namespace zorbant {
+
+// An open file: a plain sequence of bytes with a current position.
+class File {
+ public:
+  virtual ~File() = default;
+
+  virtual Status Size(std::int64_t* size) = 0;
+  virtual Status Position(std::int64_t* position) = 0;
+  // Absolute position; a negative one is the platform's error.
+  virtual Status Seek(std::int64_t position) = 0;
+  // Reads up to |n| bytes; fewer only at the end of the file.
+  virtual Status Read(void* buffer, std::size_t n, std::size_t* bytes_read) = 0;
+  // Writes all |n| bytes or fails; a short write is kDiskFull.
+  virtual Status Write(const void* data, std::size_t n) = 0;
+  // Cuts the file at the current position.
+  virtual Status Truncate() = 0;
+  // Closing twice is harmless; the destructor closes a file left open.
+  virtual Status Close() = 0;
+};
+
+enum class FileAccess { kReadWrite, kReadOnly };
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // The platform's own implementation; never deleted.
+  static Env* Default();
+
+  // Opens a file that exists; never creates one.  Other handles may read and
+  // write the file meanwhile.
+  virtual Status OpenExisting(const std::string& name, FileAccess access,
+                              std::unique_ptr<File>* file) = 0;
+  // Creates a file for reading and writing, emptying one of that name.
+  virtual Status Create(const std::string& name, std::unique_ptr<File>* file) = 0;
+  // Never replaces an existing |to|: that fails with Status::AlreadyExists.
+  virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  virtual Status Delete(const std::string& name) = 0;
+  virtual bool Exists(const std::string& name) = 0;
+
+  // The system's 8-bit code page and UTF-16.  A character the code page
+  // lacks becomes its default character; bytes it cannot decode become
+  // U+FFFD.
+  virtual std::u16string CodePageToWide(std::string_view text) = 0;
+  virtual std::string WideToCodePage(std::u16string_view text) = 0;
+};
+
+// Reads exactly |n| bytes or fails with kReadBeyondEnd.
+Status ReadFully(File& file, void* buffer, std::size_t n);
+
+}  // namespace zorbant

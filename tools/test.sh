@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Every test: installs what they need (Debian, as root), builds, runs them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/packages.sh
+
+need_packages cmake make g++ pkg-config googletest libgtest-dev libgmock-dev \
+  libtag1-dev python3 python3-mutagen
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$(jobs)"
+ctest --test-dir build --output-on-failure -j "$(jobs)"

@@ -1,0 +1,109 @@
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include "TestFiles.h"
+#include "platform/Env.h"
+
+namespace zorbant {
+namespace {
+
+using test::ReadAll;
+using test::TempDir;
+using test::WriteAll;
+
+Env& env() { return *Env::Default(); }
+
+TEST(EnvPosix, FileOperations) {
+  TempDir dir;
+  const std::string path = dir.File("f");
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(env().Create(path, &file).ok());
+  ASSERT_TRUE(file->Write("hello world", 11).ok());
+  ASSERT_TRUE(file->Seek(5).ok());
+  ASSERT_TRUE(file->Truncate().ok());
+  std::int64_t size = 0, position = 0;
+  ASSERT_TRUE(file->Size(&size).ok());
+  ASSERT_TRUE(file->Position(&position).ok());
+  EXPECT_EQ(size, 5);
+  EXPECT_EQ(position, 5);
+  ASSERT_TRUE(file->Close().ok());
+  EXPECT_TRUE(file->Close().ok());
+  EXPECT_EQ(ReadAll(path), "hello");
+
+  // Create empties an existing file; open never creates one.
+  ASSERT_TRUE(env().Create(path, &file).ok());
+  file.reset();
+  EXPECT_EQ(ReadAll(path), "");
+  EXPECT_EQ(env().OpenExisting(dir.File("none"), FileAccess::kReadWrite, &file).code(), 2);
+  EXPECT_FALSE(env().Exists(dir.File("none")));
+
+  WriteAll(path, "abc");
+  ASSERT_TRUE(env().OpenExisting(path, FileAccess::kReadOnly, &file).ok());
+  char buffer[8];
+  std::size_t got = 0;
+  ASSERT_TRUE(file->Read(buffer, sizeof buffer, &got).ok());
+  EXPECT_EQ(got, 3u);
+  EXPECT_EQ(ReadFully(*file, buffer, 1).code(), kReadBeyondEnd);
+  EXPECT_FALSE(file->Write("x", 1).ok());
+  EXPECT_NE(file->Seek(-1).code(), 0);
+}
+
+TEST(EnvPosix, RenameNeverReplaces) {
+  TempDir dir;
+  WriteAll(dir.File("a"), "a");
+  WriteAll(dir.File("b"), "b");
+  const Status refused = env().Rename(dir.File("a"), dir.File("b"));
+  EXPECT_TRUE(refused.IsAlreadyExists());
+  EXPECT_EQ(ReadAll(dir.File("a")), "a");
+  EXPECT_EQ(ReadAll(dir.File("b")), "b");
+  ASSERT_TRUE(env().Rename(dir.File("a"), dir.File("c")).ok());
+  EXPECT_EQ(ReadAll(dir.File("c")), "a");
+  EXPECT_FALSE(env().Exists(dir.File("a")));
+  ASSERT_TRUE(env().Delete(dir.File("c")).ok());
+  EXPECT_EQ(env().Delete(dir.File("c")).code(), kFileNotFound);
+}
+
+TEST(EnvPosix, ErrorCodes) {
+  TempDir dir;
+  std::unique_ptr<File> file;
+  EXPECT_EQ(env().OpenExisting(dir.File("missing"), FileAccess::kReadOnly, &file).code(), 2);
+  EXPECT_EQ(env().OpenExisting(dir.File("no/folder"), FileAccess::kReadOnly, &file).code(), 3);
+  EXPECT_EQ(env().Create(dir.File("no/folder"), &file).code(), 3);
+  WriteAll(dir.File("plain"), "x");
+  EXPECT_EQ(env().OpenExisting(dir.File("plain/below"), FileAccess::kReadOnly, &file).code(), 3);
+  const std::string read_only = dir.ReadOnlyFile("ro", "x");
+  ASSERT_FALSE(read_only.empty());
+  EXPECT_EQ(env().OpenExisting(read_only, FileAccess::kReadWrite, &file).code(), 5);
+  EXPECT_TRUE(env().OpenExisting(read_only, FileAccess::kReadOnly, &file).ok());
+  EXPECT_EQ(env().OpenExisting(dir.path(), FileAccess::kReadWrite, &file).code(), 21);  // EISDIR
+
+  // Out of descriptors.
+  rlimit old_limit;
+  getrlimit(RLIMIT_NOFILE, &old_limit);
+  rlimit low = old_limit;
+  low.rlim_cur = 3;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const int code = env().OpenExisting(dir.File("plain"), FileAccess::kReadOnly, &file).code();
+  setrlimit(RLIMIT_NOFILE, &old_limit);
+  EXPECT_EQ(code, 4);
+}
+
+TEST(EnvPosix, MessagesOfTheCodes) {
+  EXPECT_EQ(Status::Error(2).Message(), "File not found");
+  EXPECT_EQ(Status::Error(3).Message(), "Invalid filename");
+  EXPECT_EQ(Status::Error(4).Message(), "Too many open files");
+  EXPECT_EQ(Status::Error(5).Message(), "File access denied");
+  EXPECT_EQ(Status::Error(100).Message(), "Read beyond end of file");
+  EXPECT_EQ(Status::Error(101).Message(), "Disk full");
+  EXPECT_EQ(Status::Error(106).Message(), "Invalid numeric input");
+  EXPECT_EQ(Status::Error(32).Message(), "I/O error 32");
+}
+
+TEST(EnvPosix, CodePageIsUtf8) {
+  EXPECT_EQ(env().CodePageToWide("Bj\xC3\xB6rk\xFF"), u"Bj\u00F6rk\uFFFD");
+  EXPECT_EQ(env().WideToCodePage(u"Bj\u00F6rk"), "Bj\xC3\xB6rk");
+}
+
+}  // namespace
+}  // namespace zorbant

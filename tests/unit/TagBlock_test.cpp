@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "TestFiles.h"
+#include "apetag/ApeTag.h"
+
+namespace zorbant {
+namespace {
+
+TApeTagHeader FromBytes(const std::string& bytes) {
+  return DecodeBlock(reinterpret_cast<const unsigned char*>(bytes.data()));
+}
+
+TEST(TagBlock, RecognisedByPreambleAndReservedBytesOnly) {
+  for (std::int32_t version : {0, 1000, 2000, -7, 123456}) {
+    for (std::uint32_t flags : {0u, 0x80000000u, 0xA0000000u, 0xFFFFFFFFu}) {
+      EXPECT_TRUE(IsTagBlock(FromBytes(test::Block(version, -1, 99, flags))));
+    }
+  }
+  for (int reserved = 24; reserved < 32; ++reserved) {
+    std::string bytes = test::Block(2000, 50, 1, 0);
+    bytes[reserved] = 1;
+    EXPECT_FALSE(IsTagBlock(FromBytes(bytes))) << reserved;
+  }
+  EXPECT_FALSE(IsTagBlock(FromBytes("apetagex" + test::Block(2000, 50, 1, 0).substr(8))));
+  EXPECT_FALSE(IsTagBlock(FromBytes("APETAGEY" + test::Block(2000, 50, 1, 0).substr(8))));
+}
+
+TEST(TagBlock, EncodesLittleEndian) {
+  TApeTagHeader block;
+  block.Version = 2000;
+  block.TagSize = 50;
+  block.ItemCount = 1;
+  block.Flags = 0xA0000000u;
+  EXPECT_EQ(EncodeBlock(block), test::Block(2000, 50, 1, 0xA0000000u));
+  const TApeTagHeader back = DecodeBlock(reinterpret_cast<const unsigned char*>(EncodeBlock(block).data()));
+  EXPECT_EQ(back.Version, 2000);
+  EXPECT_EQ(back.TagSize, 50);
+  EXPECT_EQ(back.ItemCount, 1);
+  EXPECT_EQ(back.Flags, 0xA0000000u);
+}
+
+TEST(TagBlock, VersionTimesAThousand) {
+  EXPECT_EQ(VersionToBlock(1.0f), 1000);
+  EXPECT_EQ(VersionToBlock(2.0f), 2000);
+  EXPECT_EQ(VersionToBlock(0.0f), 0);
+  EXPECT_EQ(VersionToBlock(1.5f), 1500);
+  EXPECT_EQ(VersionToBlock(0.0014f), 1);
+  EXPECT_EQ(VersionFromBlock(1000), 1.0f);
+  EXPECT_EQ(VersionFromBlock(2000), 2.0f);
+  EXPECT_EQ(VersionFromBlock(1500), 1.5f);
+}
+
+TEST(TagBlock, ReadBlockNeedsThirtyTwoBytes) {
+  test::TempDir dir;
+  const std::string path = dir.File("short");
+  test::WriteAll(path, std::string(40, 'x'));
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(Env::Default()->OpenExisting(path, FileAccess::kReadOnly, &file).ok());
+  TApeTagHeader block;
+  ReadBlock(*file, block);
+  try {
+    ReadBlock(*file, block);
+    ADD_FAILURE() << "read past the end";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode(), 100);
+    EXPECT_STREQ(e.what(), "Read beyond end of file");
+  }
+}
+
+TEST(TagBlock, ItemLayout) {
+  Env& env = *Env::Default();
+  TApeTagItem item;
+  item.Key = "Artist";
+  item.Value = u"Abc";
+  std::string out;
+  WriteItem(out, item, false, env);
+  EXPECT_EQ(out, test::Item("Artist", "Abc"));
+  EXPECT_EQ(out.size(), 18u);
+  out.clear();
+  WriteItem(out, item, true, env);
+  EXPECT_EQ(out, test::Item("Artist", std::string("Abc\0", 4)));
+  EXPECT_EQ(out.size(), 19u);
+  item.Key.clear();
+  out.clear();
+  WriteItem(out, item, false, env);
+  EXPECT_EQ(out, std::string("\x03\0\0\0\0\0\0\0\0Abc", 12));
+}
+
+}  // namespace
+}  // namespace zorbant

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "apetag/ApeTag.h"
+
+namespace zorbant {
+namespace {
+
+TTagValue Ansi(const std::string& s) { return TTagValue::AnsiText(s); }
+
+std::u16string TextOf(const TApeTag& tag, const std::string& key) {
+  TTagValue value;
+  tag.GetValue(key, value);
+  return value.ToWide(tag.env());
+}
+
+TEST(TagModel, NewTagIsEmpty) {
+  TApeTag tag;
+  EXPECT_EQ(tag.Count(), 0);
+  EXPECT_EQ(tag.Version, 0.0f);
+  EXPECT_FALSE(tag.TagAtStart || tag.TagAtEnd || tag.Exists);
+  TTagValue value;
+  tag.GetValue("Artist", value);
+  EXPECT_TRUE(value.IsEmpty());
+}
+
+TEST(TagModel, KeysMatchWithoutRegardToAsciiCase) {
+  TApeTag tag;
+  tag.SetValue("Artist", Ansi("A"));
+  tag.SetValue("ARTIST", Ansi("B"));
+  ASSERT_EQ(tag.Count(), 1);
+  EXPECT_EQ(tag.GetKey(0), "Artist");
+  EXPECT_EQ(TextOf(tag, "artist"), u"B");
+
+  // Bytes outside ASCII are compared as they are, whatever the code page.
+  tag.SetValue("\xC3\xA9", Ansi("lower"));
+  tag.SetValue("\xC3\x89", Ansi("upper"));
+  EXPECT_EQ(tag.Count(), 3);
+  EXPECT_EQ(tag.IndexOf("\xC3\xA9"), 1);
+  EXPECT_EQ(tag.IndexOf("\xC3\x89"), 2);
+
+  // An empty key matches only an empty key.
+  EXPECT_EQ(tag.IndexOf(""), -1);
+  tag.SetValue("", Ansi("x"));
+  EXPECT_EQ(tag.IndexOf(""), 3);
+  EXPECT_EQ(tag.IndexOf("Artis"), -1);
+}
+
+TEST(TagModel, ReadOnlyItemIsLeftAlone) {
+  TApeTag tag;
+  tag.AddItem("Cover", StringToByteArray("\x01\x02"));
+  tag.Items[0].ReadOnly = true;
+  tag.SetValue("cover", Ansi("text"));
+  ASSERT_EQ(tag.Count(), 1);
+  EXPECT_TRUE(tag.Items[0].Binary);
+  EXPECT_EQ(tag.Items[0].Bytes, "\x01\x02");
+}
+
+TEST(TagModel, AddItemAddsDuplicatesAndKeyedOperationsTakeTheFirst) {
+  TApeTag tag;
+  tag.AddItem("Title", Ansi("one"));
+  tag.AddItem("TITLE", Ansi("two"));
+  ASSERT_EQ(tag.Count(), 2);
+  EXPECT_EQ(TextOf(tag, "title"), u"one");
+  tag.SetValue("Title", Ansi("three"));
+  EXPECT_EQ(tag.Items[0].Value, u"three");
+  EXPECT_EQ(tag.Items[1].Value, u"two");
+}
+
+TEST(TagModel, EmptyValueKeepsTheItem) {
+  TApeTag tag;
+  tag.SetValue("Year", StringToByteArray("bytes"));
+  tag.SetValue("Year", Ansi(""));
+  ASSERT_EQ(tag.Count(), 1);
+  EXPECT_FALSE(tag.Items[0].Binary);
+  EXPECT_TRUE(tag.Items[0].Value.empty());
+  EXPECT_FALSE(tag.Items[0].HasValue());
+}
+
+TEST(TagModel, EightBitTextGoesThroughTheCodePage) {
+  TApeTag tag;
+  tag.SetValue("Artist", Ansi("Bj\xC3\xB6rk"));
+  EXPECT_EQ(tag.Items[0].Value, u"Bj\u00F6rk");
+  tag.SetValue("Artist", TTagValue::Text(u"\u65E5\u672C"));
+  EXPECT_EQ(tag.Items[0].Value, u"\u65E5\u672C");
+  tag.SetValue("Artist", TTagValue());
+  EXPECT_EQ(tag.Items[0].Value, u"");
+}
+
+TEST(TagModel, BinaryValueIsBytesAboveVersionOneAndTextOtherwise) {
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte.push_back(static_cast<char>(b));
+  TApeTag tag;
+  tag.SetValue("Cover Art (Front)", StringToByteArray(every_byte));
+  ASSERT_TRUE(tag.Items[0].Binary);
+
+  for (float version : {0.0f, 1.0f}) {
+    tag.Version = version;
+    TTagValue value = TTagValue::AnsiText("old");
+    tag.GetItemValue(0, value);
+    EXPECT_FALSE(value.IsByteArray());
+    EXPECT_EQ(value.ToWide(tag.env()), tag.env().CodePageToWide(every_byte));
+  }
+  for (float version : {1.5f, 2.0f}) {
+    tag.Version = version;
+    TTagValue value;
+    tag.GetItemValue(0, value);
+    ASSERT_TRUE(value.IsByteArray());
+    // Every byte survives, whatever the code page makes of it.
+    EXPECT_EQ(ByteArrayToString(value), every_byte);
+  }
+
+  tag.SetValue("Cover Art (Front)", Ansi("text"));
+  EXPECT_FALSE(tag.Items[0].Binary);
+  EXPECT_TRUE(tag.Items[0].Bytes.empty());
+}
+
+TEST(TagModel, ByteArrayHelpers) {
+  EXPECT_EQ(StringToByteArray("").ByteCount(), 0u);
+  const TTagValue a5 = StringToByteArray("A5");
+  ASSERT_EQ(a5.ByteCount(), 2u);
+  EXPECT_EQ(a5[0], 0x41);
+  EXPECT_EQ(a5[1], 0x35);
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte.push_back(static_cast<char>(b));
+  const TTagValue all = StringToByteArray(every_byte);
+  for (int b = 0; b < 256; ++b) EXPECT_EQ(all[b], b);
+  EXPECT_EQ(ByteArrayToString(all), every_byte);
+}
+
+TEST(TagModel, SetVersionNumberTakesOneOrTwoOnly) {
+  TApeTag tag;
+  tag.SetVersionNumber(1);
+  EXPECT_EQ(tag.Version, 1.0f);
+  tag.SetVersionNumber(0);
+  EXPECT_EQ(tag.Version, 1.0f);
+  tag.SetVersionNumber(2);
+  EXPECT_EQ(tag.Version, 2.0f);
+  tag.SetVersionNumber(3);
+  EXPECT_EQ(tag.Version, 2.0f);
+}
+
+TEST(TagModel, ClearKeepsPlacement) {
+  TApeTag tag;
+  tag.SetValue("a", Ansi("b"));
+  tag.TagAtStart = tag.TagAtEnd = tag.Exists = true;
+  tag.Version = 2.0f;
+  tag.Clear();
+  EXPECT_EQ(tag.Count(), 0);
+  EXPECT_EQ(tag.Version, 0.0f);
+  EXPECT_FALSE(tag.Exists);
+  EXPECT_TRUE(tag.TagAtStart && tag.TagAtEnd);
+}
+
+}  // namespace
+}  // namespace zorbant

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include "TestFiles.h"
+#include "apetag/ApeTag.h"
+
+namespace zorbant {
+namespace {
+
+using test::Audio;
+using test::Block;
+using test::Item;
+using test::ReadAll;
+using test::Tag;
+using test::TempDir;
+using test::WriteAll;
+
+struct Expected {
+  std::string key;
+  std::u16string value;
+  bool read_only = false;
+  bool binary = false;
+  std::string bytes = "";
+};
+
+void ExpectItems(const TApeTag& tag, const std::vector<Expected>& items) {
+  ASSERT_EQ(tag.Count(), static_cast<int>(items.size()));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(tag.Items[i].Key, items[i].key);
+    EXPECT_EQ(tag.Items[i].Value, items[i].value);
+    EXPECT_EQ(tag.Items[i].ReadOnly, items[i].read_only);
+    EXPECT_EQ(tag.Items[i].Binary, items[i].binary);
+    EXPECT_EQ(tag.Items[i].Bytes, items[i].bytes);
+  }
+}
+
+class TagReader : public ::testing::Test {
+ protected:
+  TApeTag& Read(const std::string& bytes) {
+    WriteAll(path_, bytes);
+    tag_.ReadFromFile(path_);
+    EXPECT_EQ(ReadAll(path_), bytes);  // the reader never writes
+    return tag_;
+  }
+
+  std::string FailureOf(const std::string& bytes) {
+    WriteAll(path_, bytes);
+    try {
+      tag_.ReadFromFile(path_);
+    } catch (const EFailure& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  TempDir dir_;
+  std::string path_ = dir_.File("x.ape");
+  TApeTag tag_;
+};
+
+TEST_F(TagReader, PlacementByTheTwoBlocks) {
+  const std::string v2 = Tag(2000, Item("Artist", "End"), 1);
+  const std::string start = Tag(2000, Item("Artist", "Start"), 1);
+  struct Case {
+    std::string bytes;
+    bool exists, at_start, at_end;
+    std::u16string artist;
+  } cases[] = {
+      {Audio(100) + v2, true, false, true, u"End"},
+      {start + Audio(100), true, true, false, u"Start"},
+      {start + Audio(100) + v2, true, true, true, u"End"},
+      {v2, true, true, true, u"End"},  // header and footer are both blocks
+      // A tag that other bytes follow is not found (an ID3v1 tag, say).
+      {Audio(100) + v2 + "TAG" + std::string(125, ' '), false, false, false, u""},
+  };
+  for (const Case& c : cases) {
+    TApeTag& tag = Read(c.bytes);
+    EXPECT_EQ(tag.Exists, c.exists);
+    EXPECT_EQ(tag.TagAtStart, c.at_start);
+    EXPECT_EQ(tag.TagAtEnd, c.at_end);
+    if (c.exists) {
+      ExpectItems(tag, {{"Artist", c.artist}});
+      EXPECT_EQ(tag.Version, 2.0f);
+    }
+    tag_ = TApeTag();
+  }
+}
+
+TEST_F(TagReader, NoTagLeavesPlacementAsItWas) {
+  for (const std::string& bytes : {std::string(), Audio(31), Audio(32), Audio(5000)}) {
+    tag_.TagAtStart = true;
+    tag_.TagAtEnd = true;
+    tag_.Exists = true;
+    tag_.Version = 2.0f;
+    tag_.SetValue("stale", TTagValue::AnsiText("item"));
+    TApeTag& tag = Read(bytes);
+    EXPECT_FALSE(tag.Exists);
+    EXPECT_EQ(tag.Count(), 0);
+    EXPECT_EQ(tag.Version, 0.0f);
+    EXPECT_TRUE(tag.TagAtStart && tag.TagAtEnd);
+  }
+}
+
+TEST_F(TagReader, LoneFooterOfThirtyTwoBytes) {
+  TApeTag& tag = Read(Block(1000, 32, 0, 0));
+  EXPECT_TRUE(tag.Exists && tag.TagAtStart && tag.TagAtEnd);
+  EXPECT_EQ(tag.Count(), 0);
+  EXPECT_EQ(tag.Version, 1.0f);
+}
+
+TEST_F(TagReader, VersionOneValuesEndAtTheirZeroByte) {
+  const std::string items = Item("Artist", std::string("Bj\xC3\xB6rk\0", 7)) +
+                            Item("Title", "no terminator") +
+                            Item("Cover", std::string("\x89PN\0G", 5), 2) +
+                            Item("Locked", std::string("x\0junk", 6), 1);
+  TApeTag& tag = Read(Audio(64) + Tag(1000, items, 4));
+  EXPECT_EQ(tag.Version, 1.0f);
+  EXPECT_FALSE(tag.TagAtStart);
+  ExpectItems(tag, {{"Artist", u"Bj\u00F6rk"},
+                    {"Title", u"no terminator"},
+                    {"Cover", u"", false, true, "\x89PN"},
+                    {"Locked", u"x", true}});
+}
+
+TEST_F(TagReader, VersionTwoValues) {
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte.push_back(static_cast<char>(b));
+  const std::string items = Item("Artist", "Bj\xC3\xB6rk \xF0\x9F\x98\x80") +
+                            Item("Cover", every_byte, 2) + Item("Kind3", "\xFF\xFE", 6) +
+                            Item("Link", "http://x", 4) + Item("RO", "r", 1) +
+                            Item("Two", std::string("a\0b", 3)) + Item("Empty", "") +
+                            Item("", "no key");
+  TApeTag& tag = Read(Audio(64) + Tag(2000, items, 8));
+  ExpectItems(tag, {{"Artist", u"Bj\u00F6rk \U0001F600"},
+                    {"Cover", u"", false, true, every_byte},
+                    {"Kind3", u"", false, true, "\xFF\xFE"},
+                    {"Link", u"http://x"},
+                    {"RO", u"r", true},
+                    {"Two", std::u16string(u"a\0b", 3)},
+                    {"Empty", u""},
+                    {"", u"no key"}});
+}
+
+TEST_F(TagReader, StartTagIsReadFromOffsetThirtyTwo) {
+  TApeTag& tag = Read(Tag(2000, Item("A", "1") + Item("B", "2"), 2) + Audio(3000));
+  EXPECT_TRUE(tag.TagAtStart);
+  EXPECT_FALSE(tag.TagAtEnd);
+  ExpectItems(tag, {{"A", u"1"}, {"B", u"2"}});
+}
+
+TEST_F(TagReader, VersionFromTheBlock) {
+  // 1500 is above 1000, so its values take the version 2.0 encoding.
+  TApeTag& tag = Read(Audio(10) + Item("A", "\xC3\xA9") + Block(1500, 44, 1, 0));
+  EXPECT_EQ(tag.Version, 1.5f);
+  ExpectItems(tag, {{"A", u"\u00E9"}});
+  EXPECT_EQ(Read(Audio(10) + Block(2000, 32, 0, 0x80000000u)).Count(), 0);
+}
+
+TEST_F(TagReader, CorruptTagsFailWithTheirMessage) {
+  const std::string one = Item("Artist", "Abc");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"more items than stored", Audio(10) + one + Block(2000, 50, 2, 0x80000000u),
+       "Read beyond end of file"},
+      {"key without its zero byte",
+       Block(2000, 100, 1, 0xA0000000u) + std::string("\x01\0\0\0\0\0\0\0", 8) + std::string(200, 'k'),
+       "Read beyond end of file"},
+      {"value past the end", Audio(10) + Item(1000, 0, "A", "short") + Block(2000, 47, 1, 0),
+       "Read beyond end of file"},
+      {"header as the end block", Audio(10) + Block(2000, 50, 1, 0xA0000000u),
+       "Read beyond end of file"},
+      {"negative count", Audio(10) + one + Block(2000, 50, -1, 0x80000000u), "Range check error"},
+      {"huge count", Audio(10) + one + Block(2000, 50, 0x7FFFFFFF, 0x80000000u),
+       "Read beyond end of file"},
+      {"huge value size", Audio(10) + Item(0xFFFFFFFFu, 0, "A", "") + Block(2000, 42, 1, 0),
+       "Read beyond end of file"},
+      {"footer larger than the file", Audio(10) + Block(2000, 100000, 1, 0x80000000u),
+       "I/O error 22"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FailureOf(c.bytes), c.message) << c.what;
+  }
+}
+
+TEST_F(TagReader, FileFailures) {
+  TApeTag tag;
+  const auto failure_of = [&](const std::string& path) -> std::string {
+    try {
+      tag.ReadFromFile(path);
+    } catch (const EFailure& e) {
+      return e.what();
+    }
+    return "";
+  };
+  EXPECT_EQ(failure_of(dir_.File("missing.ape")), "File not found");
+  EXPECT_EQ(failure_of(dir_.File("missing/x.ape")), "Invalid filename");
+
+  // A source that cannot be written is read all the same.
+  const std::string read_only = dir_.ReadOnlyFile("ro.ape", Tag(2000, Item("A", "1"), 1));
+  ASSERT_FALSE(read_only.empty());
+  EXPECT_EQ(failure_of(read_only), "");
+  EXPECT_EQ(tag.Count(), 1);
+}
+
+TEST_F(TagReader, ReadsWhatTheWriterWrote) {
+  TApeTag written;
+  written.SetValue("Title", TTagValue::Text(u"\u65E5\u672C\u8A9E"));
+  written.SetValue("Cover Art (Front)", StringToByteArray(std::string("\0\xFF\xC3(", 4)));
+  written.SetValue("Year", TTagValue::AnsiText("2002"));
+  written.Version = 2.0f;
+  WriteAll(path_, Audio(2000));
+  written.WriteToFile(path_);
+  tag_.ReadFromFile(path_);
+  ExpectItems(tag_, {{"Title", u"\u65E5\u672C\u8A9E"},
+                     {"Cover_Art__Front_", u"", false, true, std::string("\0\xFF\xC3(", 4)},
+                     {"Year", u"2002"}});
+  // Written again, the file comes out byte for byte.
+  const std::string once = ReadAll(path_);
+  tag_.WriteToFile(path_);
+  EXPECT_EQ(ReadAll(path_), once);
+}
+
+TEST_F(TagReader, TenThousandItems) {
+  std::string items;
+  for (int i = 0; i < 10000; ++i) items += Item("Key" + std::to_string(i), "value " + std::to_string(i));
+  TApeTag& tag = Read(Audio(100) + Tag(2000, items, 10000));
+  ASSERT_EQ(tag.Count(), 10000);
+  EXPECT_EQ(tag.Items[9999].Key, "Key9999");
+  EXPECT_EQ(tag.Items[9999].Value, u"value 9999");
+}
+
+}  // namespace
+}  // namespace zorbant

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include "TestFiles.h"
+#include "apetag/ApeTag.h"
+
+namespace zorbant {
+namespace {
+
+using test::Audio;
+using test::Block;
+using test::FileExists;
+using test::Item;
+using test::ReadAll;
+using test::Tag;
+using test::TempDir;
+using test::WriteAll;
+
+TTagValue Ansi(const std::string& s) { return TTagValue::AnsiText(s); }
+
+TApeTag TagOf(float version, std::initializer_list<std::pair<std::string, std::string>> items) {
+  TApeTag tag;
+  for (const auto& [key, value] : items) tag.SetValue(key, Ansi(value));
+  tag.Version = version;
+  return tag;
+}
+
+const std::string kArtistV2 =
+    Block(2000, 50, 1, 0xA0000000u) + Item("Artist", "Abc") + Block(2000, 50, 1, 0x80000000u);
+const std::string kArtistV1 = Item("Artist", std::string("Abc\0", 4)) + Block(1000, 51, 1, 0);
+
+class TagWriter : public ::testing::Test {
+ protected:
+  // Writes |tag| into a file that held |before|; gives what the file holds after.
+  std::string Write(TApeTag& tag, const std::string& before) {
+    WriteAll(path_, before);
+    tag.WriteToFile(path_);
+    EXPECT_FALSE(FileExists(path_ + ".old"));
+    return ReadAll(path_);
+  }
+
+  TempDir dir_;
+  std::string path_ = dir_.File("song.mpc");
+};
+
+TEST_F(TagWriter, AppendsTheExactBytes) {
+  const std::string audio = Audio(1000);
+  TApeTag v2 = TagOf(2.0f, {{"Artist", "Abc"}});
+  EXPECT_EQ(Write(v2, audio), audio + kArtistV2);
+  EXPECT_EQ(kArtistV2.size(), 82u);
+  TApeTag v1 = TagOf(1.0f, {{"Artist", "Abc"}});
+  EXPECT_EQ(Write(v1, audio), audio + kArtistV1);
+  EXPECT_EQ(kArtistV1.size(), 51u);
+}
+
+TEST_F(TagWriter, ReplacesTheTagAtTheEnd) {
+  const std::string audio = Audio(1000);
+  const std::string long_v2 =
+      Tag(2000, Item("Title", std::string(500, 't')) + Item("Artist", "Someone else"), 2);
+  const std::string long_v1 = Tag(1000, Item("Comment", std::string(300, 'c') + '\0'), 1);
+  struct Case {
+    float version;
+    std::string old_tag, expected_tag;
+  } cases[] = {
+      {2.0f, kArtistV2, kArtistV2},  // a second write changes nothing
+      {1.0f, kArtistV1, kArtistV1},
+      {1.0f, kArtistV2, kArtistV1},  // from the old tag's header on
+      {2.0f, kArtistV1, kArtistV2},  // from the old tag's first item on
+      {2.0f, long_v2, kArtistV2},    // the rest of a longer tag goes
+      {1.0f, long_v1, kArtistV1},
+  };
+  for (const Case& c : cases) {
+    TApeTag tag = TagOf(c.version, {{"Artist", "Abc"}});
+    EXPECT_EQ(Write(tag, audio + c.old_tag), audio + c.expected_tag);
+  }
+}
+
+TEST_F(TagWriter, SmallFilesAndLookalikeBlocksGetTheTagAfterTheirLastByte) {
+  std::string lookalike = Block(2000, 50, 1, 0x80000000u);
+  lookalike[31] = 1;  // a reserved byte that is not zero
+  for (const std::string& before : {std::string(), Audio(31), Audio(100) + lookalike}) {
+    TApeTag tag = TagOf(2.0f, {{"Artist", "Abc"}});
+    EXPECT_EQ(Write(tag, before), before + kArtistV2);
+  }
+}
+
+TEST_F(TagWriter, ItemsWithoutValueAreLeftOut) {
+  TApeTag tag = TagOf(2.0f, {{"A", "x"}, {"B", ""}, {"C", "y"}});
+  const std::string items = Item("A", "x") + Item("C", "y");
+  EXPECT_EQ(Write(tag, "audio"), "audio" + Tag(2000, items, 2));
+  EXPECT_EQ(tag.Count(), 3);
+
+  TApeTag empty_v2 = TagOf(2.0f, {{"Year", ""}});
+  EXPECT_EQ(Write(empty_v2, ""), Block(2000, 32, 0, 0xA0000000u) + Block(2000, 32, 0, 0x80000000u));
+  TApeTag empty_v1 = TagOf(1.0f, {});
+  EXPECT_EQ(Write(empty_v1, ""), Block(1000, 32, 0, 0));
+}
+
+TEST_F(TagWriter, VersionTwoKeysKeepOnlyLettersDotSlashUnderscore) {
+  const std::pair<std::string, std::string> keys[] = {
+      {"Album Artist", "Album_Artist"}, {"Track 12", "Track___"}, {"title", "title"},
+      {"Disc/Set", "Disc/Set"},         {"Caf\xE9", "Caf_"},      {"a-b.c", "a_b.c"},
+      {"", ""}};
+  for (const auto& [key, stored] : keys) {
+    TApeTag v2 = TagOf(2.0f, {{key, "v"}});
+    EXPECT_EQ(Write(v2, ""), Tag(2000, Item(stored, "v"), 1)) << key;
+    EXPECT_EQ(v2.GetKey(0), key);
+    TApeTag v1 = TagOf(1.0f, {{key, "v"}});
+    EXPECT_EQ(Write(v1, ""), Tag(1000, Item(key, std::string("v\0", 2)), 1)) << key;
+  }
+}
+
+TEST_F(TagWriter, ValueEncodingAndFlagsByVersion) {
+  std::string every_byte;
+  for (int b = 255; b >= 0; --b) every_byte.push_back(static_cast<char>(b));
+  TApeTag tag;
+  tag.SetValue("Artist", TTagValue::Text(u"Bj\u00F6rk \U0001F600"));
+  tag.SetValue("Cover", StringToByteArray(every_byte));
+  tag.Items[1].ReadOnly = true;
+  tag.Version = 2.0f;
+  EXPECT_EQ(Write(tag, ""), Tag(2000,
+                                Item("Artist", "Bj\xC3\xB6rk \xF0\x9F\x98\x80") +
+                                    Item("Cover", every_byte, 3),
+                                2));
+
+  // Version 1.0 writes every item as text with a zero byte after it, flags 0.
+  TApeTag v1;
+  v1.SetValue("Cover", StringToByteArray("\x89PNG"));
+  v1.Items[0].ReadOnly = true;
+  v1.Version = 1.0f;
+  EXPECT_EQ(Write(v1, ""), Tag(1000, Item("Cover", std::string("\x89PNG\0", 5), 0), 1));
+}
+
+TEST_F(TagWriter, UnsetVersionWritesVersionOne) {
+  TApeTag tag = TagOf(0.0f, {{"Artist", "Abc"}});
+  EXPECT_EQ(Write(tag, "x"), "x" + kArtistV1);
+  EXPECT_EQ(tag.Version, 1.0f);
+  EXPECT_TRUE(tag.TagAtEnd);
+}
+
+TEST_F(TagWriter, TagAtStartRewritesThroughACopy) {
+  const std::string audio = Audio(1000);
+  const std::string old_start = Tag(2000, Item("Old", "start tag"), 1);
+  const std::string old_end = Tag(2000, Item("Old", "end tag, longer"), 1);
+  struct Case {
+    bool at_start;
+    float version;
+    std::string before, after;
+  } cases[] = {
+      {true, 2.0f, audio, kArtistV2 + audio + kArtistV2},
+      {true, 2.0f, old_start + audio + old_end, kArtistV2 + audio + kArtistV2},
+      // A leading tag goes when none is wanted there.
+      {false, 2.0f, kArtistV2 + audio, audio + kArtistV2},
+      {false, 1.0f, old_start + audio + old_end, audio + kArtistV1},
+      // A version 1.0 tag has no header, so it is never put at the start.
+      {true, 1.0f, old_start + audio, audio + kArtistV1},
+      {true, 1.0f, audio, audio + kArtistV1},
+  };
+  for (const Case& c : cases) {
+    TApeTag tag = TagOf(c.version, {{"Artist", "Abc"}});
+    tag.TagAtStart = c.at_start;
+    EXPECT_EQ(Write(tag, c.before), c.after);
+    EXPECT_EQ(tag.TagAtStart, c.at_start);
+  }
+}
+
+TEST_F(TagWriter, RewriteCopiesMoreThanOneBuffer) {
+  const std::string audio = Audio(5 * 1024 + 17);
+  TApeTag tag = TagOf(2.0f, {{"Artist", "Abc"}});
+  EXPECT_EQ(Write(tag, kArtistV2 + audio), audio + kArtistV2);
+}
+
+std::string FailureOf(TApeTag& tag, const std::string& path) {
+  try {
+    tag.WriteToFile(path);
+  } catch (const EFailure& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST_F(TagWriter, FailuresLeaveTheFilesAlone) {
+  TApeTag tag = TagOf(2.0f, {{"Artist", "Abc"}});
+  EXPECT_EQ(FailureOf(tag, dir_.File("missing.mpc")), "File not found");
+  EXPECT_FALSE(FileExists(dir_.File("missing.mpc")));
+  EXPECT_EQ(FailureOf(tag, dir_.File("no/such/folder.mpc")), "Invalid filename");
+
+  const std::string read_only = dir_.ReadOnlyFile("ro.mpc", "audio");
+  if (read_only.empty()) {
+    ADD_FAILURE() << "could not make a read-only file";
+  } else {
+    EXPECT_EQ(FailureOf(tag, read_only), "File access denied");
+    EXPECT_EQ(ReadAll(read_only), "audio");
+  }
+}
+
+TEST_F(TagWriter, AnExistingCopyIsNeverReplaced) {
+  const std::string before = kArtistV2 + Audio(100);
+  WriteAll(path_, before);
+  WriteAll(path_ + ".old", "the user's own file");
+  TApeTag tag = TagOf(2.0f, {{"Artist", "Abc"}});
+  EXPECT_EQ(FailureOf(tag, path_), "Cannot rewrite " + path_ + ": " + path_ + ".old already exists");
+  EXPECT_EQ(ReadAll(path_), before);
+  EXPECT_EQ(ReadAll(path_ + ".old"), "the user's own file");
+}
+
+TEST_F(TagWriter, LeadingTagRunningPastTheEndIsRefusedBeforeAnythingChanges) {
+  // A header whose size would make the copy skip every byte of the audio.
+  const std::string before = Block(2000, 1 << 30, 1, 0xA0000000u) + Audio(500);
+  WriteAll(path_, before);
+  TApeTag tag = TagOf(2.0f, {{"Artist", "Abc"}});
+  EXPECT_EQ(FailureOf(tag, path_), "Read beyond end of file");
+  EXPECT_EQ(ReadAll(path_), before);
+  EXPECT_FALSE(FileExists(path_ + ".old"));
+}
+
+TEST_F(TagWriter, FooterReachingBeforeTheStartIsThePlatformsSeekError) {
+  const std::string before = Audio(10) + Block(2000, 1000, 0, 0x80000000u);
+  WriteAll(path_, before);
+  TApeTag tag = TagOf(2.0f, {{"Artist", "Abc"}});
+  const std::string message = FailureOf(tag, path_);
+  EXPECT_EQ(message.rfind("I/O error ", 0), 0u) << message;
+  EXPECT_EQ(ReadAll(path_), before);
+}
+
+TEST(TagBytes, AreWhatAnEmptyFileReceives) {
+  TempDir dir;
+  const std::string path = dir.File("empty");
+  for (float version : {0.0f, 1.0f, 2.0f}) {
+    TApeTag tag = TagOf(version, {{"Artist", "Abc"}, {"Title", "T"}});
+    WriteAll(path, "");
+    TApeTag copy = tag;
+    copy.WriteToFile(path);
+    EXPECT_EQ(tag.ToBytes(), ReadAll(path));
+  }
+}
+
+}  // namespace
+}  // namespace zorbant

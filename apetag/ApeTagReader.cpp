@@ -1,4 +1,5 @@
 // Reading a tag from a file.
+#include <algorithm>
 #include <new>
 
 #include "apetag/ApeTag.h"
@@ -10,6 +11,7 @@ namespace {
 
 // Key, zero byte, value size and flags: no item is shorter.
 constexpr std::int64_t kSmallestItem = 9;
+constexpr std::int64_t kItemsReservedAtOnce = 4096;
 
 }  // namespace
 
@@ -71,9 +73,15 @@ void TApeTag::ReadFromFile(const std::string& file_name) {
     }
     TTagInput input(*file, items_at, size);
     if (chosen.ItemCount > input.Remaining() / kSmallestItem) throw EInOutError(kReadBeyondEnd);
-    Items.resize(static_cast<std::size_t>(chosen.ItemCount));
+    // Memory grows with the items actually read, not with the count a
+    // header claims: a tag at the start may claim as many as the whole file
+    // could hold.
+    Items.reserve(static_cast<std::size_t>(std::min<std::int64_t>(chosen.ItemCount, kItemsReservedAtOnce)));
     const bool version1 = chosen.Version <= 1000;
-    for (TApeTagItem& item : Items) ReadItem(input, item, version1, *env_);
+    for (std::int32_t i = 0; i < chosen.ItemCount; ++i) {
+      Items.emplace_back();
+      ReadItem(input, Items.back(), version1, *env_);
+    }
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }

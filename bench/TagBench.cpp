@@ -1,0 +1,121 @@
+// Time and file calls of the tag library's reads and writes.  Each
+// benchmark is timed on the platform's own Env; one more run of the same
+// operation through a CountingEnv gives its file calls as counters.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "apetag/ApeTag.h"
+#include "bench/BenchFiles.h"
+#include "bench/CountingEnv.h"
+
+namespace zorbant::bench {
+namespace {
+
+constexpr std::int64_t kMiB = 1 << 20;
+
+void FillFiveItems(TApeTag& tag) {
+  tag.SetValue("Artist", TTagValue::Text(u"Sigur Rós"));
+  tag.SetValue("Title", TTagValue::Text(u"Svefn-g-englar"));
+  tag.SetValue("Album", TTagValue::Text(u"Ágætis byrjun"));
+  tag.SetValue("Year", TTagValue::AnsiText("1999"));
+  tag.SetValue("Genre", TTagValue::AnsiText("Post-rock"));
+  tag.SetVersionNumber(2);
+}
+
+// The same tag, on another Env.
+TApeTag CopyOn(const TApeTag& tag, Env* env) {
+  TApeTag copy(env);
+  copy.Items = tag.Items;
+  copy.Version = tag.Version;
+  copy.TagAtStart = tag.TagAtStart;
+  return copy;
+}
+
+void ReportCounts(benchmark::State& state, const IoCounts& counts, std::int64_t file_size) {
+  state.counters["reads"] = static_cast<double>(counts.reads);
+  state.counters["read_bytes"] = static_cast<double>(counts.read_bytes);
+  state.counters["writes"] = static_cast<double>(counts.writes);
+  state.counters["write_bytes"] = static_cast<double>(counts.write_bytes);
+  state.SetLabel("reads " + counts.DescribeReads(file_size));
+}
+
+std::int64_t FileSize(const std::string& path) {
+  return static_cast<std::int64_t>(std::filesystem::file_size(path));
+}
+
+// A five-item tag written over the one at the end of a sparse file of
+// range(0) MiB: the cost must not depend on the size.
+void BM_WriteInPlace(benchmark::State& state) {
+  ScratchDir dir;
+  const std::string path = dir.File("track.mpc");
+  MakeAudioFile(path, state.range(0) * kMiB, /*sparse=*/true);
+  TApeTag tag;
+  FillFiveItems(tag);
+  tag.WriteToFile(path);  // from now on each write replaces a tag
+  for (auto _ : state) tag.WriteToFile(path);
+
+  CountingEnv env;
+  TApeTag counted = CopyOn(tag, &env);
+  counted.WriteToFile(path);
+  ReportCounts(state, env.counts, FileSize(path));
+  state.counters["truncates"] = static_cast<double>(env.counts.truncates);
+}
+BENCHMARK(BM_WriteInPlace)->ArgName("MiB")->Arg(1)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+// A tag of range(0) items at the end of a small file.
+void BM_ReadItems(benchmark::State& state) {
+  ScratchDir dir;
+  const std::string path = dir.File("track.mpc");
+  MakeAudioFile(path, 4096, /*sparse=*/false);
+  TApeTag tag;
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    char key[32], value[64];
+    std::snprintf(key, sizeof key, "Key%05lld", static_cast<long long>(i));
+    std::snprintf(value, sizeof value, "Value of item %lld, with some text", static_cast<long long>(i));
+    tag.AddItem(key, TTagValue::AnsiText(value));
+  }
+  tag.SetVersionNumber(2);
+  tag.WriteToFile(path);
+  for (auto _ : state) {
+    TApeTag read;
+    read.ReadFromFile(path);
+    benchmark::DoNotOptimize(read.Items.data());
+  }
+
+  CountingEnv env;
+  TApeTag counted(&env);
+  counted.ReadFromFile(path);
+  ReportCounts(state, env.counts, FileSize(path));
+  state.counters["items"] = static_cast<double>(counted.Count());
+  state.counters["tag_bytes"] = static_cast<double>(FileSize(path) - 4096);
+}
+BENCHMARK(BM_ReadItems)->ArgName("items")->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A file of range(0) MiB that gets a tag at its start as well: the whole
+// file is copied through its ".old" copy.
+void BM_RewriteForTagAtStart(benchmark::State& state) {
+  ScratchDir dir;
+  const std::string path = dir.File("track.mpc");
+  MakeAudioFile(path, state.range(0) * kMiB, /*sparse=*/false);
+  TApeTag tag;
+  FillFiveItems(tag);
+  tag.TagAtStart = true;
+  tag.WriteToFile(path);
+  for (auto _ : state) tag.WriteToFile(path);
+  state.SetBytesProcessed(state.iterations() * state.range(0) * kMiB);
+
+  CountingEnv env;
+  TApeTag counted = CopyOn(tag, &env);
+  counted.WriteToFile(path);
+  ReportCounts(state, env.counts, FileSize(path));
+  state.counters["bytes_per_copy_read"] =
+      static_cast<double>(env.counts.read_bytes) / static_cast<double>(env.counts.reads);
+}
+BENCHMARK(BM_RewriteForTagAtStart)->ArgName("MiB")->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zorbant::bench
+
+BENCHMARK_MAIN();

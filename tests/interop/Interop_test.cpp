@@ -1,0 +1,240 @@
+// Our tags against the readers and writers that users have: what we write,
+// TagLib and mutagen read with the same items; what they write, we read
+// with the same items, and our rewrite of it reads back in them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <stdexcept>
+#include <tuple>
+
+#include "apetag/ApeTag.h"
+#include "tests/interop/ThirdParty.h"
+
+namespace zorbant::interop {
+
+bool operator==(const SeenItem& a, const SeenItem& b) {
+  return a.key == b.key && a.value == b.value && a.binary == b.binary && a.read_only == b.read_only;
+}
+
+void PrintTo(const SeenItem& item, std::ostream* os) {
+  *os << (item.binary ? "binary " : "text ") << item.key << " = " << ::testing::PrintToString(item.value);
+  if (item.read_only) *os << (*item.read_only ? " read-only" : " read-write");
+}
+
+void PrintTo(const ThirdParty& library, std::ostream* os) { *os << library.name; }
+
+namespace {
+
+template <std::size_t N>
+std::string Utf8(const char8_t (&text)[N]) {
+  return std::string(reinterpret_cast<const char*>(text), N - 1);
+}
+template <std::size_t N>
+std::u16string Utf16(const char16_t (&text)[N]) {
+  return std::u16string(text, N - 1);
+}
+// The same text as UTF-8 and as UTF-16, both made by the compiler.
+#define TEXT(s) Utf8(u8##s), Utf16(u##s)
+
+struct Sample {
+  std::string key;         // as the writer is given it
+  std::string stored_key;  // as our version 2.0 tag stores it
+  std::string value;       // UTF-8 text, or the bytes of a binary value
+  std::u16string text;     // a text value as our tag holds it
+  bool binary = false;
+  bool read_only = false;
+};
+
+Sample Text(std::string key, std::string stored_key, std::string utf8, std::u16string utf16,
+            bool read_only = false) {
+  return {std::move(key), std::move(stored_key), std::move(utf8), std::move(utf16), false, read_only};
+}
+
+Sample Binary(std::string key, std::string stored_key, std::string bytes, bool read_only = false) {
+  return {std::move(key), std::move(stored_key), std::move(bytes), u"", true, read_only};
+}
+
+const std::string kAllByteValues = [] {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  return bytes;
+}();
+
+// Sequences no UTF-8 decoder may accept: an overlong zero, a surrogate, a
+// five-byte form, lone continuation bytes, FF FE, and a sequence cut short.
+const std::string kInvalidUtf8 =
+    "\xC0\x80"
+    "\xED\xA0\x80"
+    "\xF8\x88\x80\x80\x80"
+    "\x80\xBF"
+    "\xFF\xFE"
+    "\xE6\x97";
+
+const std::vector<Sample> kVersion2Items = {
+    Text("Artist", "Artist", TEXT("Björk")),
+    Text("Title", "Title", TEXT("日本の歌")),
+    Text("Comment", "Comment", TEXT("🎵 Notes 😀")),
+    Text("Genre", "Genre", TEXT("Rock\0Pop")),  // two values
+    Text("Album Artist", "Album_Artist", TEXT("Sigur Rós")),
+    Text("Publisher", "Publisher", TEXT("Ünïcødé Records"), /*read_only=*/true),
+    Binary("Cover Art (Front)", "Cover_Art__Front_", kAllByteValues + kInvalidUtf8),
+    Binary("Notes", "Notes", kInvalidUtf8, /*read_only=*/true),
+};
+
+// Version 1.0 items are text in the code page (UTF-8 here) and carry no flags.
+const std::vector<Sample> kVersion1Items = {
+    Text("Artist", "Artist", TEXT("Björk")),
+    Text("Title", "Title", TEXT("日本の歌")),
+    Text("Comment", "Comment", TEXT("🎵 Notes 😀")),
+    Text("Album Artist", "Album_Artist", TEXT("Sigur Rós")),
+    Text("Publisher", "Publisher", TEXT("Ünïcødé Records"), /*read_only=*/true),
+};
+
+std::vector<ThirdParty> ThirdParties() {
+  return {
+      {"TagLib", ReadWithTagLib, WriteWithTagLib, /*knows_read_only=*/true,
+       /*keeps_version1_terminator=*/false},
+      {"mutagen", ReadWithMutagen, WriteWithMutagen, /*knows_read_only=*/false,
+       /*keeps_version1_terminator=*/true},
+  };
+}
+
+// What |reader| must see of a sample written into a tag of ours.
+SeenItem SeenOfOurs(const Sample& sample, bool version1, const ThirdParty& reader) {
+  SeenItem seen;
+  seen.key = version1 ? sample.key : sample.stored_key;
+  seen.value = sample.value;
+  if (version1 && reader.keeps_version1_terminator) seen.value.push_back('\0');
+  seen.binary = !version1 && sample.binary;
+  if (reader.knows_read_only) seen.read_only = !version1 && sample.read_only;
+  return seen;
+}
+
+// A Musepack-like file without a tag in a directory of its own.
+class ScratchFile {
+ public:
+  static constexpr std::size_t kAudioSize = 4096;
+
+  ScratchFile() {
+    std::string dir = ::testing::TempDir() + "zorbant-interop-XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = dir;
+    path_ = (dir_ / "track.mpc").string();
+    std::string audio = "MPCK";
+    std::uint32_t noise = 12345;
+    while (audio.size() < kAudioSize) {
+      noise = noise * 1103515245u + 12345u;
+      audio.push_back(static_cast<char>(noise >> 24));
+    }
+    std::ofstream(path_, std::ios::binary) << audio;
+  }
+  ~ScratchFile() { std::filesystem::remove_all(dir_); }
+
+  const std::string& path() const { return path_; }
+  std::uintmax_t size() const { return std::filesystem::file_size(path_); }
+
+ private:
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+struct WriteCase {
+  std::string name;
+  int version;
+  bool at_start;
+  const std::vector<Sample>* items;
+};
+
+void PrintTo(const WriteCase& write, std::ostream* os) { *os << write.name; }
+
+const WriteCase kWriteCases[] = {
+    {"Version1AtEnd", 1, false, &kVersion1Items},
+    {"Version2AtEnd", 2, false, &kVersion2Items},
+    {"Version2AtBothEnds", 2, true, &kVersion2Items},
+};
+
+class OurTagIsRead : public ::testing::TestWithParam<std::tuple<WriteCase, ThirdParty>> {};
+
+TEST_P(OurTagIsRead, WithTheSameItems) {
+  const auto& [write, reader] = GetParam();
+  ScratchFile file;
+  TApeTag tag;
+  for (const Sample& sample : *write.items) {
+    tag.AddItem(sample.key, sample.binary ? TTagValue::ByteArray(sample.value) : TTagValue::Text(sample.text));
+    tag.Items.back().ReadOnly = sample.read_only;
+  }
+  tag.SetVersionNumber(static_cast<float>(write.version));
+  tag.TagAtStart = write.at_start;
+  tag.WriteToFile(file.path());
+
+  std::vector<SeenItem> expected;
+  for (const Sample& sample : *write.items) expected.push_back(SeenOfOurs(sample, write.version == 1, reader));
+  EXPECT_THAT(reader.read(file.path()), ::testing::UnorderedElementsAreArray(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, OurTagIsRead, ::testing::Combine(::testing::ValuesIn(kWriteCases), ::testing::ValuesIn(ThirdParties())),
+    [](const auto& info) { return std::get<0>(info.param).name + "By" + std::get<1>(info.param).name; });
+
+class TheirTagIsRead : public ::testing::TestWithParam<ThirdParty> {};
+
+TEST_P(TheirTagIsRead, ByUsAndOurRewriteReadsBack) {
+  const ThirdParty& other = GetParam();
+  ScratchFile file;
+  std::vector<ItemToWrite> items;
+  for (const Sample& sample : kVersion2Items) {
+    items.push_back({sample.key, sample.value, sample.binary, sample.read_only});
+  }
+  other.write(file.path(), items);
+
+  TApeTag tag;
+  tag.ReadFromFile(file.path());
+  EXPECT_TRUE(tag.Exists);
+  EXPECT_TRUE(tag.TagAtEnd);
+  EXPECT_FALSE(tag.TagAtStart);
+  EXPECT_EQ(tag.Version, 2.0f);
+  ASSERT_EQ(tag.Count(), static_cast<std::int32_t>(kVersion2Items.size()));
+  for (const Sample& sample : kVersion2Items) {
+    SCOPED_TRACE(sample.key);
+    const std::int32_t index = tag.IndexOf(sample.key);
+    ASSERT_GE(index, 0);
+    const TApeTagItem& item = tag.Items[index];
+    EXPECT_EQ(item.Key, sample.key);
+    EXPECT_EQ(item.Binary, sample.binary);
+    EXPECT_EQ(item.ReadOnly, other.knows_read_only && sample.read_only);
+    TTagValue value;
+    tag.GetItemValue(index, value);
+    if (sample.binary) {
+      ASSERT_TRUE(value.IsByteArray());
+      EXPECT_EQ(value.ByteData(), sample.value);
+    } else {
+      ASSERT_FALSE(value.IsByteArray());
+      EXPECT_EQ(value.ToWide(tag.env()), sample.text);
+    }
+  }
+
+  // Our rewrite replaces their tag in place: one tag, ours, after the audio.
+  tag.SetValue("title", TTagValue::Text(u"Ágætis byrjun"));
+  tag.AddItem("Year", TTagValue::AnsiText("1999"));
+  tag.WriteToFile(file.path());
+  EXPECT_EQ(file.size(), ScratchFile::kAudioSize + tag.ToBytes().size());
+
+  std::vector<SeenItem> expected;
+  for (const Sample& sample : kVersion2Items) {
+    SeenItem seen = SeenOfOurs(sample, false, other);
+    if (sample.key == "Title") seen.value = Utf8(u8"Ágætis byrjun");
+    expected.push_back(seen);
+  }
+  expected.push_back({"Year", "1999", false, other.knows_read_only ? std::optional<bool>(false) : std::nullopt});
+  EXPECT_THAT(other.read(file.path()), ::testing::UnorderedElementsAreArray(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, TheirTagIsRead, ::testing::ValuesIn(ThirdParties()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zorbant::interop

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Benchmarks of the tag library: installs what they need (Debian, as root),
+# builds them in build-bench/ and runs them.  Arguments go to Google
+# Benchmark (e.g. --benchmark_filter=Read).  Scratch files, up to a 1 GiB
+# sparse one and a 100 MiB one, go to TMPDIR.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/packages.sh
+
+need_packages cmake make g++ libbenchmark-dev
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZORBANT_BENCH=ON -DZORBANT_TESTS=OFF >/dev/null
+cmake --build build-bench -j "$(jobs)" --target bench_tag bench_peak_memory
+build-bench/bench/bench_tag "$@"
+build-bench/bench/bench_peak_memory

@@ -64,21 +64,22 @@ std::string KeyForVersion2(const std::string& key) {
 }
 
 void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& env) {
-  std::string value;
+  // A binary value goes from the item into the tag with no copy between.
+  std::string converted;
+  if (!item.Binary) converted = version1 ? env.WideToCodePage(item.Value) : WideToUtf8(item.Value);
+  const std::string& value = item.Binary ? item.Bytes : converted;
   std::uint32_t flags = 0;
-  if (version1) {
-    value = item.Binary ? item.Bytes : env.WideToCodePage(item.Value);
-    value.push_back('\0');
-  } else {
-    value = item.Binary ? item.Bytes : WideToUtf8(item.Value);
+  if (!version1) {
     if (item.ReadOnly) flags |= kItemReadOnly;
     if (item.Binary) flags |= kItemBinary;
   }
-  AppendLE32(out, static_cast<std::uint32_t>(value.size()));
+  // A version 1.0 value ends with a zero byte, counted in its size.
+  AppendLE32(out, static_cast<std::uint32_t>(value.size() + (version1 ? 1 : 0)));
   AppendLE32(out, flags);
   out += version1 ? item.Key : KeyForVersion2(item.Key);
   out.push_back('\0');
   out += value;
+  if (version1) out.push_back('\0');
 }
 
 std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& env) {

@@ -48,13 +48,21 @@ std::string TTagInput::ReadUntilZero() {
 std::string TTagInput::ReadBytes(std::uint32_t n) {
   if (n > Remaining()) throw EInOutError(kReadBeyondEnd);
   std::string out(n, '\0');
-  std::size_t done = std::min<std::size_t>(n, end_ - begin_);
-  std::memcpy(out.data(), buffer_.data() + begin_, done);
-  begin_ += done;
-  if (done < n) {
-    // What the buffer lacks comes straight from the file: a large value is
-    // read into its own memory only.
-    Check(ReadFully(file_, out.data() + done, n - done));
+  std::size_t done = 0;
+  while (done < n) {
+    if (begin_ == end_) {
+      // A large value is read straight into its own memory; small ones go
+      // through the buffer.
+      if (n - done >= buffer_.size()) {
+        Check(ReadFully(file_, out.data() + done, n - done));
+        break;
+      }
+      Refill();
+    }
+    const std::size_t take = std::min<std::size_t>(n - done, end_ - begin_);
+    std::memcpy(out.data() + done, buffer_.data() + begin_, take);
+    begin_ += take;
+    done += take;
   }
   position_ += n;
   return out;

@@ -85,7 +85,13 @@ void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& en
 std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& env) {
   const bool header = HasHeader(block);
   const bool version1 = block.Version <= 1000;
-  std::string out(header ? kBlockSize : 0, '\0');
+  // Reserved once, so that a large value is never copied by growth.
+  std::size_t most = 2 * kBlockSize;
+  for (const TApeTagItem& item : items)
+    most += 9 + item.Key.size() + (item.Binary ? item.Bytes.size() + 1 : 3 * item.Value.size() + 1);
+  std::string out;
+  out.reserve(most);
+  out.assign(header ? kBlockSize : 0, '\0');
   std::int32_t count = 0;
   for (const TApeTagItem& item : items) {
     if (!item.HasValue()) continue;

@@ -229,9 +229,12 @@ TEST_F(RunSequence, FailureWithoutStandardOutputWritesNothingAndDoesNotWait) {
   ProcessOptions options;
   options.close_stdout = true;
   options.keep_stdin_open = true;
-  const ProcessResult r = Run({"--verbose", "in.wav", "missing/out.mpc", "--tags", "T=1"}, options);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "");
+  for (const Args& args : {Args{"--verbose", "in.wav", "missing/out.mpc", "--tags", "T=1"},
+                           Args{"in.wav", "-", "--tags", "T=1"}}) {  // the tag cannot go out
+    const ProcessResult r = Run(args, options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 TEST_F(RunSequence, StandardErrorThatCannotBeWrittenEndsTheRunBeforeTheEncoder) {

@@ -24,5 +24,5 @@ echo "== zorbant --verbose track01.wav track01.mpc --tags2 Artist=Björk Title=J
 echo "== exit code: $?"
 echo
 echo "== ffprobe track01.mpc"
-ffprobe -v error -show_entries format=format_name,duration:format_tags \
+ffprobe -v error -show_entries format=format_name:format_tags \
   -of default=noprint_wrappers=1 track01.mpc

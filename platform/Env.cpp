@@ -10,4 +10,30 @@ Status ReadFully(File& file, void* buffer, std::size_t n) {
   return Status::OK();
 }
 
+// The front end's services of an Env that does not provide them are
+// Default()'s.  Default() provides them all; were one missing there, these
+// would answer as a platform without it: no console, no program started.
+std::vector<std::string> Env::Arguments(int argc, char** argv) {
+  if (Default() != this) return Default()->Arguments(argc, argv);
+  std::vector<std::string> list;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] != nullptr && argv[i][0] != '\0') list.emplace_back(argv[i]);
+  }
+  return list;
+}
+bool Env::ProbeStdout() { return Default() != this && Default()->ProbeStdout(); }
+Status Env::WriteStdout(std::string_view bytes) {
+  return Default() != this ? Default()->WriteStdout(bytes) : Status::Error(kAccessDenied);
+}
+Status Env::WriteStderr(std::string_view bytes) {
+  return Default() != this ? Default()->WriteStderr(bytes) : Status::Error(kAccessDenied);
+}
+bool Env::ReadStdinByte(char* byte) { return Default() != this && Default()->ReadStdinByte(byte); }
+std::uint32_t Env::RunAndWait(const ProcessLaunch& launch) {
+  return Default() != this ? Default()->RunAndWait(launch) : 0;
+}
+bool Env::TextToDouble(const std::string& text, double* value) {
+  return Default() != this && Default()->TextToDouble(text, value);
+}
+
 }  // namespace zorbant

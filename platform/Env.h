@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Status.h"
 
@@ -36,6 +37,23 @@ class File {
 
 enum class FileAccess { kReadWrite, kReadOnly };
 
+// How to start a program.  Each platform takes the form it starts programs
+// from: Windows the whole command line, POSIX the argument vector and the
+// names to look the program up by.
+struct ProcessLaunch {
+  std::string command_line;             // program first, arguments quoted
+  std::vector<std::string> arguments;   // the same as words; [0] is the program
+  std::vector<std::string> program_names;  // looked up on PATH in this order
+  std::uint16_t show_window = 0;        // how a window of the child is shown
+};
+
+// The characters that end a folder in a file name.
+#ifdef _WIN32
+inline constexpr std::string_view kPathDelimiters = "\\:";
+#else
+inline constexpr std::string_view kPathDelimiters = "/";
+#endif
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -59,6 +77,30 @@ class Env {
   // U+FFFD.
   virtual std::u16string CodePageToWide(std::string_view text) = 0;
   virtual std::string WideToCodePage(std::u16string_view text) = 0;
+
+  // The services of the program's front end.  An Env that does not provide
+  // them (a test's Env for the library) uses Default()'s.
+
+  // The arguments after the program's own name, in order; never an empty
+  // one.  POSIX takes |argv| as given; Windows splits the process's command
+  // line.
+  virtual std::vector<std::string> Arguments(int argc, char** argv);
+  // Readies standard output and error for the program's text and tells
+  // whether standard output is usable: open on a disk file, a character
+  // device, a pipe or a socket.
+  virtual bool ProbeStdout();
+  // All of |bytes| at once, unbuffered.
+  virtual Status WriteStdout(std::string_view bytes);
+  virtual Status WriteStderr(std::string_view bytes);
+  // One byte of standard input; false at its end or on an error.
+  virtual bool ReadStdinByte(char* byte);
+  // Starts the program and waits for it to end, without a time limit.  The
+  // child inherits standard input, output and error, the current directory
+  // and the environment.  Gives its exit code, or 0 when it cannot start.
+  virtual std::uint32_t RunAndWait(const ProcessLaunch& launch);
+  // Text to a number by the user's numeric conventions, blanks around it
+  // allowed; false unless the whole text is one number.
+  virtual bool TextToDouble(const std::string& text, double* value);
 };
 
 // Reads exactly |n| bytes or fails with kReadBeyondEnd.

@@ -4,8 +4,13 @@
 #endif
 
 #include <fcntl.h>
+#include <locale.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -138,6 +143,67 @@ Status OpenFd(const std::string& name, int flags, std::unique_ptr<File>* file) {
   return Status::OK();
 }
 
+Status WriteAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return ErrnoStatus(errno);
+    }
+    if (put == 0) return Status::Error(kDiskFull);
+    done += static_cast<std::size_t>(put);
+  }
+  return Status::OK();
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The first of |names| found in a folder of PATH, each name through the whole
+// PATH before the next.  Only absolute folders count: an empty or relative
+// entry would make the current directory part of the search.
+std::string FindOnPath(const std::vector<std::string>& names) {
+  const char* env_path = ::getenv("PATH");
+  std::string path;
+  if (env_path != nullptr) {
+    path = env_path;
+  } else {
+    std::size_t n = ::confstr(_CS_PATH, nullptr, 0);
+    if (n > 0) {
+      path.resize(n);
+      ::confstr(_CS_PATH, path.data(), n);
+      path.resize(n - 1);
+    }
+  }
+  for (const std::string& name : names) {
+    if (name.empty() || name.find('/') != std::string::npos) continue;
+    std::string::size_type start = 0;
+    while (start <= path.size()) {
+      std::string::size_type colon = path.find(':', start);
+      if (colon == std::string::npos) colon = path.size();
+      std::string dir = path.substr(start, colon - start);
+      start = colon + 1;
+      if (dir.empty() || dir[0] != '/') continue;
+      std::string candidate = dir + (dir.back() == '/' ? "" : "/") + name;
+      if (IsExecutableFile(candidate)) return candidate;
+    }
+  }
+  return std::string();
+}
+
+// The user's numeric conventions (LC_ALL, LC_NUMERIC, LANG), read once.
+locale_t NumericLocale() {
+  static locale_t locale = [] {
+    locale_t user = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+    return user != static_cast<locale_t>(0) ? user
+                                            : ::newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+  }();
+  return locale;
+}
+
 class PosixEnv final : public Env {
  public:
   Status OpenExisting(const std::string& name, FileAccess access,
@@ -179,6 +245,97 @@ class PosixEnv final : public Env {
   // The code page of a POSIX system is UTF-8.
   std::u16string CodePageToWide(std::string_view text) override { return DecodeUtf8Strict(text); }
   std::string WideToCodePage(std::u16string_view text) override { return EncodeUtf8Strict(text); }
+
+  std::vector<std::string> Arguments(int argc, char** argv) override {
+    std::vector<std::string> list;
+    for (int i = 1; i < argc; ++i) {
+      if (argv[i] != nullptr && argv[i][0] != '\0') list.emplace_back(argv[i]);
+    }
+    return list;
+  }
+
+  bool ProbeStdout() override {
+    // A reader that has gone away must fail our write (EPIPE), not end the
+    // process before it can report.  The encoder gets back what we were given.
+    if (::signal(SIGPIPE, SIG_IGN) == SIG_DFL) restore_sigpipe_ = true;
+    struct stat st;
+    if (::fstat(STDOUT_FILENO, &st) != 0) return false;
+    return S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  }
+
+  Status WriteStdout(std::string_view bytes) override { return WriteAll(STDOUT_FILENO, bytes); }
+  Status WriteStderr(std::string_view bytes) override { return WriteAll(STDERR_FILENO, bytes); }
+
+  bool ReadStdinByte(char* byte) override {
+    for (;;) {
+      ssize_t got = ::read(STDIN_FILENO, byte, 1);
+      if (got == 1) return true;
+      if (got < 0 && errno == EINTR) continue;
+      return false;
+    }
+  }
+
+  // No shell: the program gets the argument vector as it is.
+  std::uint32_t RunAndWait(const ProcessLaunch& launch) override {
+    if (launch.arguments.empty()) return 0;
+    const std::string program = FindOnPath(launch.program_names);
+    if (program.empty()) return 0;
+    // The program knows itself by the name it was found under.
+    const std::string name = program.substr(program.find_last_of('/') + 1);
+    std::vector<char*> argv;
+    argv.reserve(launch.arguments.size() + 1);
+    argv.push_back(const_cast<char*>(name.c_str()));
+    for (std::size_t i = 1; i < launch.arguments.size(); ++i) {
+      argv.push_back(const_cast<char*>(launch.arguments[i].c_str()));
+    }
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attr;
+    if (::posix_spawnattr_init(&attr) != 0) return 0;
+    if (restore_sigpipe_) {
+      sigset_t defaults;
+      sigemptyset(&defaults);
+      sigaddset(&defaults, SIGPIPE);
+      ::posix_spawnattr_setsigdefault(&attr, &defaults);
+      ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    }
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attr);
+    if (rc != 0) return 0;
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return 0;
+    }
+    if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+    return 0;
+  }
+
+  bool TextToDouble(const std::string& text, double* value) override {
+    std::string::size_type first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return false;
+    std::string::size_type last = text.find_last_not_of(" \t");
+    const std::string number = text.substr(first, last - first + 1);
+    // strtod also reads "inf", "nan" and hexadecimal numbers: not numbers
+    // a user writes.
+    for (char c : number) {
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      if ((letter && c != 'e' && c != 'E') || c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
+          c == '\v' || c == '\f')
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double result = ::strtod_l(number.c_str(), &end, NumericLocale());
+    if (end != number.c_str() + number.size() || errno == ERANGE) return false;
+    *value = result;
+    return true;
+  }
+
+ private:
+  bool restore_sigpipe_ = false;
 };
 
 }  // namespace

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Benchmarks of the tag library: installs what they need (Debian, as root),
-# builds them in build-bench/ and runs them.  Arguments go to Google
-# Benchmark (e.g. --benchmark_filter=Read).  Scratch files, up to a 1 GiB
-# sparse one and a 100 MiB one, go to TMPDIR.
+# The benchmarks (not tests): installs what they need (Debian, as root),
+# builds them in build-bench/ and runs them: the tag library, then the whole
+# program against the encoder alone.  Arguments go to Google Benchmark
+# (e.g. --benchmark_filter=Read).  Scratch files, up to a 1 GiB sparse one
+# and a 100 MiB one, go to TMPDIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
 
 need_packages cmake make g++ libbenchmark-dev
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZORBANT_BENCH=ON -DZORBANT_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(jobs)" --target bench_tag bench_peak_memory
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZORBANT_TESTS=OFF -DZORBANT_BENCH=ON >/dev/null
+cmake --build build-bench -j "$(jobs)" --target bench_tag bench_peak_memory program_overhead >/dev/null
 build-bench/bench/bench_tag "$@"
 build-bench/bench/bench_peak_memory
+build-bench/bench/frontend/program_overhead

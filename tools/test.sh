@@ -5,8 +5,8 @@ cd "$(dirname "$0")/.."
 . tools/packages.sh
 
 need_packages cmake make g++ pkg-config googletest libgtest-dev libgmock-dev \
-  libtag1-dev python3 python3-mutagen
+  libtag1-dev python3 python3-mutagen musepack-tools ffmpeg locales
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZORBANT_TESTS=ON >/dev/null
 cmake --build build -j "$(jobs)"
 ctest --test-dir build --output-on-failure -j "$(jobs)"

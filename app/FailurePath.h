@@ -1,0 +1,19 @@
+// How a run that failed ends.
+#pragma once
+
+#include <string>
+
+#include "platform/Env.h"
+
+namespace zorbant {
+
+// Shows |message| and "Press Enter to exit" on standard output and waits for
+// one line of standard input; gives the exit code 1.  Without a usable
+// standard output nothing is shown, so there is nothing to wait for.
+int ReportFailure(Env& env, bool console_ok, const std::string& message);
+
+// Reads up to a line end: CR (and the LF after it), a lone LF, byte 26, or
+// the end of the input.
+void WaitForEnter(Env& env);
+
+}  // namespace zorbant

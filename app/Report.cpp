@@ -1,0 +1,70 @@
+#include "app/Report.h"
+
+#include "app/FileNames.h"
+#include "app/Texts.h"
+
+namespace zorbant {
+namespace {
+
+constexpr std::string::size_type kKeyWidth = 12;
+
+// A value as report text.  Bytes are not text in any code page: their count
+// says more than they would.
+std::string ValueText(const TTagValue& value, Env& env) {
+  if (value.IsByteArray()) return "<binary, " + std::to_string(value.ByteCount()) + " bytes>";
+  return env.WideToCodePage(value.ToWide(env));
+}
+
+}  // namespace
+
+void WriteUsage(TReportChannel& channel) {
+  channel.WriteLine(kBannerLine);
+  for (std::string_view line : kUsageLines) channel.WriteLine(line);
+}
+
+void WriteBanner(TReportChannel& channel) {
+  std::string banner(kBannerLine);
+  banner += "\n\r";
+  banner += kLineEnd;
+  channel.Write(banner);
+}
+
+std::string LogFileName(const std::string& name, const std::string& output_file) {
+  if (!GetFileDirectory(name).empty()) return name;
+  return GetFileDirectory(output_file) + name;
+}
+
+void OpenLogFile(TRunState& state, const std::vector<std::string>& arguments, TReportChannel& channel) {
+  if (state.LogArgIndex > static_cast<std::int32_t>(arguments.size())) throw EFailure(std::string(kMissingLogName));
+  const std::string& name = arguments[static_cast<std::size_t>(state.LogArgIndex - 1)];
+  state.LogFileName = LogFileName(name, state.OutputFile);
+  state.EncoderCommand.insert(kEncoderProgram.size(), " --stderr " + QuoteArgument(state.LogFileName));
+  channel.OpenLog(state.LogFileName);
+}
+
+std::string ReportItemLine(const std::string& key, const std::string& value) {
+  std::string line = key;
+  if (line.size() < kKeyWidth) line.append(kKeyWidth - line.size(), ' ');
+  line += " = ";
+  line += value;
+  return line;
+}
+
+void WriteReport(const TRunState& state, TReportChannel& channel) {
+  channel.WriteLine(std::string(kEncoderStringLabel) + state.EncoderCommand);
+  if (state.TagMode != 0) {
+    channel.WriteLine(std::string(kTagTypeLabel) + std::to_string(state.TagMode));
+    channel.WriteLine(kTagsSeparator);
+    const TApeTag& tag = *state.Tag;
+    for (std::int32_t i = 0; i < tag.Count(); ++i) {
+      TTagValue value;
+      tag.GetItemValue(i, value);
+      channel.WriteLine(ReportItemLine(tag.GetKey(i), ValueText(value, tag.env())));
+    }
+  } else {
+    channel.WriteLine(kTagTypeNone);
+  }
+  channel.WriteLine(kEncoderOutputSeparator);
+}
+
+}  // namespace zorbant

@@ -1,0 +1,28 @@
+// The usage text, the banner, the --stderr log file and the report of what
+// the run is about to do.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/ReportChannel.h"
+#include "app/RunState.h"
+
+namespace zorbant {
+
+void WriteUsage(TReportChannel& channel);
+// The banner of a run with arguments: its line ends "\n\r\r\n".
+void WriteBanner(TReportChannel& channel);
+
+// A log name with a folder is taken as it is; a bare one goes beside the
+// output file.
+std::string LogFileName(const std::string& name, const std::string& output_file);
+// Resolves the log file's name, puts "--stderr" and the name first on the
+// encoder's command line, and binds |channel| to the file.
+void OpenLogFile(TRunState& state, const std::vector<std::string>& arguments, TReportChannel& channel);
+
+// One item's line: the key padded to 12 characters, " = ", the value.
+std::string ReportItemLine(const std::string& key, const std::string& value);
+void WriteReport(const TRunState& state, TReportChannel& channel);
+
+}  // namespace zorbant

@@ -1,0 +1,37 @@
+// Where the program's own lines go: standard error, or the --stderr log
+// file, which the encoder appends to after us.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Env.h"
+
+namespace zorbant {
+
+class TReportChannel {
+ public:
+  // On standard error, which is written only when standard output is usable.
+  TReportChannel(Env& env, bool console_ok) : env_(env), console_ok_(console_ok) {}
+
+  // |text| and a line end.  Each line reaches its target before this returns.
+  void WriteLine(std::string_view text);
+  // Bytes as they are, with no line end.
+  void Write(std::string_view bytes);
+
+  // Leaves standard error for the file |name|, opened for appending: an end
+  // mark (byte 26) within its last 128 bytes is cut off with all after it.
+  // When the file cannot be opened so, it is created, emptied if it exists.
+  void OpenLog(const std::string& name);
+  // Closes the log file; nothing is written after this.
+  void Close();
+
+ private:
+  Env& env_;
+  bool console_ok_;
+  bool closed_ = false;
+  std::unique_ptr<File> log_;
+};
+
+}  // namespace zorbant

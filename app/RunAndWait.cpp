@@ -1,0 +1,54 @@
+#include "app/RunAndWait.h"
+
+#include "app/RunState.h"
+
+namespace zorbant {
+namespace {
+
+bool IsSeparator(char c) { return c >= 1 && c <= ' '; }
+
+// Debian's musepack-tools installs the encoder as "mpcenc".
+std::vector<std::string> ProgramNames(const std::string& program) {
+  if (program == kEncoderProgram) return {"mppenc.exe", "mppenc", "mpcenc"};
+  return {program};
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& command_line) {
+  std::vector<std::string> words;
+  std::string::size_type i = 0;
+  const std::string::size_type n = command_line.size();
+  while (i < n) {
+    while (i < n && IsSeparator(command_line[i])) ++i;
+    if (i >= n) break;
+    std::string word;
+    bool quoted = false;
+    while (i < n && (quoted || !IsSeparator(command_line[i]))) {
+      const char c = command_line[i];
+      if (c != '"') {
+        word.push_back(c);
+        ++i;
+      } else if (quoted && i + 1 < n && command_line[i + 1] == '"') {
+        word.push_back('"');
+        i += 2;
+      } else {
+        quoted = !quoted;
+        ++i;
+      }
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+std::uint32_t RunAndWait(Env& env, const std::string& command_line, std::uint16_t show_window) {
+  ProcessLaunch launch;
+  launch.command_line = command_line;
+  launch.arguments = SplitCommandLine(command_line);
+  if (!launch.arguments.empty()) launch.program_names = ProgramNames(launch.arguments[0]);
+  launch.show_window = show_window;
+  return env.RunAndWait(launch);
+}
+
+}  // namespace zorbant

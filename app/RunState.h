@@ -1,0 +1,28 @@
+// What one run of the program knows, from the start to the exit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "apetag/ApeTag.h"
+
+namespace zorbant {
+
+// The program name that the encoder's command line begins with.
+inline constexpr std::string_view kEncoderProgram = "mppenc.exe";
+
+struct TRunState {
+  std::string EncoderCommand{kEncoderProgram};
+  std::int32_t TagMode = 0;       // 0: no tag option; 1: --tags; 2: --tags2
+  bool Verbose = false;           // the report is wanted
+  bool ConsoleOk = false;         // standard output is usable
+  std::int32_t LogArgIndex = -1;  // argument after --stderr, counted from 1
+  std::string InputFile;
+  std::string OutputFile;         // "-" for standard output
+  std::string LogFileName;        // once the log file is opened
+  std::unique_ptr<TApeTag> Tag;   // the tag that is written at the end
+};
+
+}  // namespace zorbant

@@ -1,0 +1,21 @@
+#include "app/SourceTagMerge.h"
+
+#include "app/FileNames.h"
+
+namespace zorbant {
+
+bool IsApeInput(const TRunState& state) { return UpperAscii(GetFileExtension(state.InputFile)) == ".APE"; }
+
+void MergeSourceTag(TRunState& state, Env& env) {
+  auto merged = std::make_unique<TApeTag>(&env);
+  merged->ReadFromFile(state.InputFile);
+  const TApeTag& command_line = *state.Tag;
+  for (std::int32_t i = 0; i < command_line.Count(); ++i) {
+    TTagValue value;
+    command_line.GetItemValue(i, value);
+    merged->SetValue(command_line.GetKey(i), value);
+  }
+  state.Tag = std::move(merged);
+}
+
+}  // namespace zorbant

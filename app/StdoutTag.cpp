@@ -1,0 +1,17 @@
+#include "app/StdoutTag.h"
+
+namespace zorbant {
+namespace {
+
+// What a write to an output that could not be opened gives.
+constexpr int kFileNotOpen = 103;
+
+}  // namespace
+
+void SendTagToStdout(TApeTag& tag, Env& env, bool console_ok) {
+  const std::string bytes = tag.ToBytes();
+  if (!console_ok) throw EInOutError(kFileNotOpen);
+  Check(env.WriteStdout(bytes));
+}
+
+}  // namespace zorbant

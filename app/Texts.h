@@ -1,0 +1,30 @@
+// The program's own fixed texts, written exactly so on every platform.
+#pragma once
+
+#include <string_view>
+
+namespace zorbant {
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+inline constexpr std::string_view kBannerLine = "ZORBANT v0.32    Musepack encoding with APE tags";
+
+inline constexpr std::string_view kUsageLines[] = {
+    "Encode Musepack files and add Ape Tags when the encoding finish.",
+    "Useful in EAC, CDex, Audiograbber etc.",
+    "Example: zorbant.exe <normal mppenc parameters> --tags \"Key=Value\" \"Apa=bepa\"",
+};
+
+inline constexpr std::string_view kEncoderStringLabel = "mppenc string: ";
+inline constexpr std::string_view kTagTypeLabel = "Tag type: APE Tag v";
+inline constexpr std::string_view kTagTypeNone = "Tag type: None";
+inline constexpr std::string_view kTagsSeparator =
+    "--- Tags ----------------------------------------------------------------------";
+inline constexpr std::string_view kEncoderOutputSeparator =
+    "--- Mppenc output -------------------------------------------------------------";
+static_assert(kTagsSeparator.size() == 79 && kEncoderOutputSeparator.size() == 79);
+
+inline constexpr std::string_view kPressEnter = "Press Enter to exit";
+inline constexpr std::string_view kMissingLogName = "Missing log file name after --stderr";
+
+}  // namespace zorbant

@@ -1,0 +1,136 @@
+// What zorbant adds to an encoder run: its own start, the argument scan, the
+// encoder's spawn and wait, and the tag written in place at the end of the
+// output.  Runs the stand-in encoder directly and through zorbant, taking
+// turns, and compares the medians of the wall-clock times.  A static C
+// program that only spawns and waits shows the floor that any wrapper pays.
+//
+//   program_overhead [runs]      (default 500)
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Command {
+  const char* label;
+  std::string program;
+  std::vector<std::string> args;
+};
+
+double RunOnce(const Command& command, const std::vector<char*>& env, const std::string& cwd) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(command.program.c_str()));
+  for (const std::string& a : command.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) {
+    std::perror("posix_spawn");
+    std::exit(1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const auto end = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", command.label);
+    std::exit(1);
+  }
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// A run to standard output compares with the encoder alone writing there.
+std::size_t BaselineOf(const std::vector<Command>& commands, std::size_t k) {
+  const bool to_stdout = commands[k].args.size() > 1 && commands[k].args[1] == "-";
+  for (std::size_t b = 0; b < commands.size(); ++b) {
+    const bool alone = commands[b].program == commands[0].program;
+    const bool b_to_stdout = commands[b].args.size() > 1 && commands[b].args[1] == "-";
+    if (alone && b_to_stdout == to_stdout) return b;
+  }
+  return 0;
+}
+
+double Quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  const double at = q * static_cast<double>(v.size() - 1);
+  const std::size_t lo = static_cast<std::size_t>(at);
+  const std::size_t hi = std::min(lo + 1, v.size() - 1);
+  return v[lo] + (v[hi] - v[lo]) * (at - static_cast<double>(lo));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 500;
+  char pattern[] = "/tmp/zorbant-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  const std::string root = pattern;
+  const std::string bin = root + "/bin", work = root + "/work";
+  std::filesystem::create_directory(bin);
+  std::filesystem::create_directory(work);
+  std::filesystem::copy_file(STAND_IN_EXE, bin + "/mppenc.exe");
+  std::string path_var = "PATH=" + bin;
+  std::string content = "STAND_IN_CONTENT=" + std::string(64 * 1024, 'a');  // a short track's worth of header
+  std::vector<char*> env{path_var.data(), content.data(), nullptr};
+
+  const std::vector<Command> commands{
+      {"encoder alone", bin + "/mppenc.exe", {"in.wav", "out.mpc"}},
+      {"static C spawn-and-wait", SPAWN_FLOOR_EXE, {bin + "/mppenc.exe", "in.wav", "out.mpc"}},
+      {"zorbant, --tags2", ZORBANT_EXE,
+       {"in.wav", "out.mpc", "--tags2", "Artist=Someone", "Title=Something", "Album=Some album", "Year=2002",
+        "Track=1"}},
+      {"zorbant, no tag option", ZORBANT_EXE, {"in.wav", "out.mpc"}},
+      {"encoder alone, output -", bin + "/mppenc.exe", {"in.wav", "-"}},
+      {"zorbant, --tags2, output -", ZORBANT_EXE, {"in.wav", "-", "--tags2", "Artist=Someone", "Title=Something"}},
+  };
+  std::vector<std::vector<double>> times(commands.size());
+  std::vector<std::vector<double>> differences(commands.size());
+  for (int warm = 0; warm < 20; ++warm) {
+    for (const Command& c : commands) RunOnce(c, env, work);
+  }
+  for (int i = 0; i < runs; ++i) {
+    // Each round starts with another command, so that none always follows
+    // the same one.
+    std::vector<double> round(commands.size());
+    for (std::size_t j = 0; j < commands.size(); ++j) {
+      const std::size_t k = (j + static_cast<std::size_t>(i)) % commands.size();
+      round[k] = RunOnce(commands[k], env, work);
+    }
+    for (std::size_t k = 0; k < commands.size(); ++k) {
+      times[k].push_back(round[k]);
+      differences[k].push_back(round[k] - round[BaselineOf(commands, k)]);
+    }
+  }
+  std::filesystem::remove_all(root);
+
+  std::printf("%d runs each, taking turns; wall-clock ms from spawn to exit\n\n", runs);
+  std::printf("%-28s %9s %9s %9s %14s\n", "", "p10", "median", "p90", "median added");
+  for (std::size_t k = 0; k < commands.size(); ++k) {
+    std::printf("%-28s %9.3f %9.3f %9.3f", commands[k].label, Quantile(times[k], 0.1), Quantile(times[k], 0.5),
+                Quantile(times[k], 0.9));
+    if (BaselineOf(commands, k) == k) {
+      std::printf("\n");
+    } else {
+      std::printf(" %14.3f\n", Quantile(differences[k], 0.5));
+    }
+  }
+  std::printf("\n\"median added\": the median of the per-round differences to the encoder alone\n"
+              "with the same output (a file, or standard output).\n");
+  return 0;
+}

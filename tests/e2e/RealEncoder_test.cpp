@@ -1,0 +1,191 @@
+// The program with Debian's Musepack encoder (mpcenc, package
+// musepack-tools), and what independent readers make of its output: TagLib,
+// ffprobe and the reference decoder mpcdec.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <apetag.h>
+#include <mpcfile.h>
+#include <tstring.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "tests/e2e/E2eFixture.h"
+#include "tests/e2e/ExpectedTag.h"
+
+namespace zorbant::testing {
+namespace {
+
+// The program's path on the tests' own PATH, or empty.
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::string::size_type start = 0;
+  while (start <= dirs.size()) {
+    std::string::size_type colon = dirs.find(':', start);
+    if (colon == std::string::npos) colon = dirs.size();
+    const std::string candidate = dirs.substr(start, colon - start) + "/" + name;
+    if (colon > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = colon + 1;
+  }
+  return std::string();
+}
+
+std::string Folder(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
+
+void LE(std::string& out, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// Half a second of a stereo tone, 44.1 kHz, 16 bits.
+std::string SampleWav() {
+  const std::uint32_t rate = 44100, frames = rate / 2, data = frames * 4;
+  std::string wav = "RIFF";
+  LE(wav, 36 + data, 4);
+  wav += "WAVEfmt ";
+  LE(wav, 16, 4);
+  LE(wav, 1, 2);  // PCM
+  LE(wav, 2, 2);
+  LE(wav, rate, 4);
+  LE(wav, rate * 4, 4);
+  LE(wav, 4, 2);
+  LE(wav, 16, 2);
+  wav += "data";
+  LE(wav, data, 4);
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    LE(wav, static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * t))), 2);
+    LE(wav, static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 660 * t))), 2);
+  }
+  return wav;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class RealEncoder : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    mpcenc_ = FindProgram("mpcenc");
+    mpcdec_ = FindProgram("mpcdec");
+    ffprobe_ = FindProgram("ffprobe");
+    if (mpcenc_.empty() || mpcdec_.empty()) GTEST_SKIP() << "mpcenc/mpcdec not installed (package musepack-tools)";
+    if (ffprobe_.empty()) GTEST_SKIP() << "ffprobe not installed (package ffmpeg)";
+    path_ = Folder(mpcenc_);  // the stand-in in bin/ is not on it
+    WriteWork("in.wav", SampleWav());
+  }
+
+  // What ffprobe finds as the file's tags, one "key=value" a line.
+  std::string FfprobeTags(const std::string& file) {
+    const ProcessResult r = RunProcess(
+        {ffprobe_, "-v", "error", "-show_entries", "format_tags", "-of", "default=noprint_wrappers=1", file}, {});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.out;
+  }
+
+  // mpcdec decodes the whole file.
+  void ExpectDecodes(const std::string& file) {
+    const ProcessResult r = RunProcess({mpcdec_, file, root_ + "/decoded.wav"}, {});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_GT(ReadFileBytes(root_ + "/decoded.wav").size(), 44u * 1000);
+  }
+
+  TagLib::APE::Tag* TagLibTag(TagLib::MPC::File& file) {
+    EXPECT_TRUE(file.isValid());
+    EXPECT_TRUE(file.hasAPETag());
+    return file.APETag(false);
+  }
+
+  std::string mpcenc_, mpcdec_, ffprobe_;
+};
+
+TEST_F(RealEncoder, Version2TagIsReadByTagLibAndFfprobe) {
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Artist=Björk", "Title=Jóga", "Year=1997", "Track=3"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string file = ReadWork("out.mpc");
+  EXPECT_EQ(file.substr(0, 4), "MPCK");
+  EXPECT_TRUE(EndsWith(file, ApeTagBytes(2, {{"Artist", "Bj\xC3\xB6rk"}, {"Title", "J\xC3\xB3ga"}, {"Year", "1997"},
+                                            {"Track", "3"}})));
+
+  TagLib::MPC::File mpc(Work("out.mpc").c_str());
+  TagLib::APE::Tag* tag = TagLibTag(mpc);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->artist(), TagLib::String("Bj\xC3\xB6rk", TagLib::String::UTF8));
+  EXPECT_EQ(tag->title(), TagLib::String("J\xC3\xB3ga", TagLib::String::UTF8));
+  EXPECT_EQ(tag->year(), 1997u);
+  EXPECT_EQ(tag->track(), 3u);
+  ASSERT_NE(mpc.audioProperties(), nullptr);
+  EXPECT_EQ(mpc.audioProperties()->sampleRate(), 44100);
+
+  const std::string tags = FfprobeTags(Work("out.mpc"));
+  EXPECT_NE(tags.find("TAG:Artist=Bj\xC3\xB6rk\n"), std::string::npos) << tags;
+  EXPECT_NE(tags.find("TAG:Title=J\xC3\xB3ga\n"), std::string::npos) << tags;
+  ExpectDecodes(Work("out.mpc"));
+}
+
+TEST_F(RealEncoder, Version1TagAndTheInferredOutputName) {
+  const ProcessResult r = Run({"in.wav", "--tags", "Artist=Someone", "Year=0"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_TRUE(EndsWith(ReadWork("in.mpc"), ApeTagBytes(1, {{"Artist", "Someone"}})));
+  TagLib::MPC::File mpc(Work("in.mpc").c_str());
+  TagLib::APE::Tag* tag = TagLibTag(mpc);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->artist(), "Someone");
+  EXPECT_EQ(tag->year(), 0u);
+  EXPECT_NE(FfprobeTags(Work("in.mpc")).find("TAG:Artist=Someone\n"), std::string::npos);
+  ExpectDecodes(Work("in.mpc"));
+}
+
+TEST_F(RealEncoder, StandardOutputCarriesTheStreamAndThenTheTag) {
+  ProcessOptions options;
+  options.stdout_file = root_ + "/stream.mpc";  // a file, as a ripper's redirection makes it
+  ProcessResult r = Run({"in.wav", "-", "--tags2", "Title=T", "Artist=A"}, options);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string tag = ApeTagBytes(2, {{"Title", "T"}, {"Artist", "A"}});
+  const std::string to_file = ReadFileBytes(root_ + "/stream.mpc");
+  EXPECT_EQ(to_file.substr(0, 4), "MPCK");
+  EXPECT_TRUE(EndsWith(to_file, tag));
+
+  r = Run({"in.wav", "-", "--tags2", "Title=T", "Artist=A"});  // through a pipe
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 4), "MPCK");
+  EXPECT_TRUE(EndsWith(r.out, tag));
+  WriteFileBytes(root_ + "/piped.mpc", r.out);
+
+  TagLib::MPC::File mpc((root_ + "/piped.mpc").c_str());
+  TagLib::APE::Tag* read = TagLibTag(mpc);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->title(), "T");
+  EXPECT_NE(FfprobeTags(root_ + "/piped.mpc").find("TAG:Title=T\n"), std::string::npos);
+  ExpectDecodes(root_ + "/piped.mpc");
+}
+
+TEST_F(RealEncoder, EncoderAppendsToTheLogAfterTheReport) {
+  const ProcessResult r = Run({"--stderr", "log.txt", "--verbose", "in.wav", "out.mpc", "--tags2", "Title=T"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string report =
+      ExpectedReport("mppenc.exe --stderr \"log.txt\" \"--verbose\" \"in.wav\" \"out.mpc\"", 2, {"Title        = T"});
+  const std::string log = ReadWork("log.txt");
+  EXPECT_EQ(log.substr(0, report.size()), report);
+  EXPECT_NE(log.find("out.mpc", report.size()), std::string::npos) << "the encoder's own lines follow";
+  EXPECT_EQ(r.err.substr(0, kBanner.size()), kBanner);  // mpcenc's own banner may follow
+  TagLib::MPC::File mpc(Work("out.mpc").c_str());
+  ASSERT_NE(TagLibTag(mpc), nullptr);
+  EXPECT_EQ(TagLibTag(mpc)->title(), "T");
+}
+
+TEST_F(RealEncoder, NonAsciiFileNames) {
+  WriteWork("Bj\xC3\xB6rk \xE2\x80\x93 J\xC3\xB3ga.wav", SampleWav());
+  const ProcessResult r = Run({"Bj\xC3\xB6rk \xE2\x80\x93 J\xC3\xB3ga.wav", "--tags2", "Title=J\xC3\xB3ga"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  TagLib::MPC::File mpc(Work("Bj\xC3\xB6rk \xE2\x80\x93 J\xC3\xB3ga.mpc").c_str());
+  ASSERT_NE(TagLibTag(mpc), nullptr);
+  EXPECT_EQ(TagLibTag(mpc)->title(), TagLib::String("J\xC3\xB3ga", TagLib::String::UTF8));
+}
+
+}  // namespace
+}  // namespace zorbant::testing

@@ -1,0 +1,129 @@
+// The banner, the report and the --stderr log file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/e2e/E2eFixture.h"
+#include "tests/e2e/ExpectedTag.h"
+
+namespace zorbant::testing {
+namespace {
+
+using Args = std::vector<std::string>;
+
+const std::string kEncoderLine = "stand-in encoder ran\r\n";
+
+class Report : public E2eTest {};
+
+TEST_F(Report, VerboseReportFollowsTheBannerOnStandardError) {
+  const ProcessResult r = Run({"--verbose", "in.wav", "out.mpc", "--tags2", "ABCDEFGHIJKL=12", "ABCDEFGHIJKLM=13",
+                               "=empty key", "Artist=Björk", "Year=0"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, kBanner + ExpectedReport("mppenc.exe \"--verbose\" \"in.wav\" \"out.mpc\"", 2,
+                                            {"ABCDEFGHIJKL = 12", "ABCDEFGHIJKLM = 13", "             = empty key",
+                                             "Artist       = Bj\xC3\xB6rk", "Year         = "}));
+}
+
+TEST_F(Report, WithoutTagOptionTheTagTypeIsNone) {
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--verbose"});
+  EXPECT_EQ(r.err, kBanner + ExpectedReport("mppenc.exe \"in.wav\" \"out.mpc\" \"--verbose\"", 0, {}));
+}
+
+TEST_F(Report, WithoutStandardOutputThereIsNoBannerAndNoReport) {
+  ProcessOptions options;
+  options.close_stdout = true;
+  const ProcessResult r = Run({"--verbose", "in.wav", "out.mpc", "--tags", "T=1"}, options);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(1, {{"T", "1"}}));
+}
+
+TEST_F(Report, LogBesideTheOutputTakesTheReportAndTheEncodersLines) {
+  std::filesystem::create_directory(Work("music"));
+  const ProcessResult r =
+      Run({"--stderr", "log.txt", "--verbose", "in.wav", "music/out.mpc", "--tags2", "Artist=A"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, kBanner);
+  EXPECT_EQ(EncoderArgs(), Args({"--stderr", "music/log.txt", "--verbose", "in.wav", "music/out.mpc"}));
+  EXPECT_EQ(ReadWork("music/log.txt"),
+            ExpectedReport("mppenc.exe --stderr \"music/log.txt\" \"--verbose\" \"in.wav\" \"music/out.mpc\"", 2,
+                           {"Artist       = A"}) +
+                kEncoderLine);
+  EXPECT_FALSE(FileExists(Work("log.txt")));
+}
+
+TEST_F(Report, LogNameWithAFolderIsTakenAsItIs) {
+  std::filesystem::create_directory(root_ + "/logs");
+  std::filesystem::create_directory(Work("music"));
+  const std::string log = root_ + "/logs/x.txt";
+  Run({"in.wav", "music/out.mpc", "--stderr", log});
+  EXPECT_EQ(EncoderArgs(), Args({"--stderr", log, "in.wav", "music/out.mpc"}));
+  EXPECT_EQ(ReadFileBytes(log), kEncoderLine);
+}
+
+TEST_F(Report, LogForStandardOutputIsInTheCurrentDirectory) {
+  const ProcessResult r = Run({"in.wav", "-", "--stderr", "log.txt", "--tags", "T=1"});
+  EXPECT_EQ(r.out, kStream + ApeTagBytes(1, {{"T", "1"}}));
+  EXPECT_EQ(ReadWork("log.txt"), kEncoderLine);
+}
+
+TEST_F(Report, WithoutStandardOutputTheReportGoesIntoTheLog) {
+  ProcessOptions options;
+  options.close_stdout = true;
+  const ProcessResult r = Run({"--verbose", "--stderr", "log.txt", "in.wav", "out.mpc"}, options);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadWork("log.txt"),
+            ExpectedReport("mppenc.exe --stderr \"log.txt\" \"--verbose\" \"in.wav\" \"out.mpc\"", 0, {}) +
+                kEncoderLine);
+}
+
+TEST_F(Report, LogNameThatIsAnOptionActsAsBoth) {
+  Run({"in.wav", "out.mpc", "--stderr", "--tags2", "Title=T"});
+  EXPECT_EQ(EncoderArgs(), Args({"--stderr", "--tags2", "in.wav", "out.mpc"}));
+  EXPECT_EQ(ReadWork("--tags2"), kEncoderLine);
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "T"}}));
+}
+
+struct LogCase {
+  const char* name;
+  std::string before;
+  std::string kept;  // what of it stays ahead of the appended lines
+  friend void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ExistingLog : public E2eTest, public ::testing::WithParamInterface<LogCase> {};
+
+TEST_P(ExistingLog, IsAppendedToAfterAnEndMarkInItsLast128Bytes) {
+  const LogCase& c = GetParam();
+  WriteWork("log.txt", c.before);
+  Run({"in.wav", "out.mpc", "--stderr", "log.txt"});
+  EXPECT_EQ(ReadWork("log.txt"), c.kept + kEncoderLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, ExistingLog,
+    ::testing::Values(LogCase{"Plain", "earlier run\r\n", "earlier run\r\n"},
+                      LogCase{"MarkAtEnd", "earlier run\r\n\x1a", "earlier run\r\n"},
+                      LogCase{"FirstMarkCuts", "a\x1a" "b\x1a" "c", "a"},
+                      LogCase{"MarkInLast128", "x\x1a" + std::string(127, 'y'), "x"},
+                      LogCase{"MarkBeforeLast128", "x\x1a" + std::string(128, 'y'), "x\x1a" + std::string(128, 'y')}),
+    [](const ::testing::TestParamInfo<LogCase>& info) { return info.param.name; });
+
+TEST_F(Report, LogThatCannotBeMadeEndsTheRunBeforeTheEncoder) {
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--stderr", "nowhere/log.txt"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, kBanner);
+  EXPECT_EQ(r.out, "Invalid filename\r\nPress Enter to exit\r\n");
+  EXPECT_FALSE(EncoderArgs());
+}
+
+TEST_F(Report, StderrAsTheLastArgumentEndsTheRunBeforeTheEncoder) {
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--stderr"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "Missing log file name after --stderr\r\nPress Enter to exit\r\n");
+  EXPECT_FALSE(EncoderArgs());
+}
+
+}  // namespace
+}  // namespace zorbant::testing

@@ -1,0 +1,267 @@
+// The program as a ripper runs it: arguments in, encoder run, tag written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/e2e/E2eFixture.h"
+#include "tests/e2e/ExpectedTag.h"
+
+namespace zorbant::testing {
+namespace {
+
+using Args = std::vector<std::string>;
+
+const std::string kUsage =
+    "ZORBANT v0.32    Musepack encoding with APE tags\r\n"
+    "Encode Musepack files and add Ape Tags when the encoding finish.\r\n"
+    "Useful in EAC, CDex, Audiograbber etc.\r\n"
+    "Example: zorbant.exe <normal mppenc parameters> --tags \"Key=Value\" \"Apa=bepa\"\r\n";
+
+const std::string kFileNotFound = "File not found\r\nPress Enter to exit\r\n";
+
+class RunSequence : public E2eTest {};
+
+TEST_F(RunSequence, WithoutArgumentsWritesTheUsageAndRunsNothing) {
+  // Empty arguments are no arguments.
+  for (const Args& args : {Args{}, Args{"", ""}}) {
+    const ProcessResult r = Run(args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, kUsage);
+    EXPECT_EQ(r.out, "");
+  }
+  ProcessOptions no_stdout;
+  no_stdout.close_stdout = true;
+  const ProcessResult r = Run({}, no_stdout);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(EncoderArgs());
+}
+
+TEST_F(RunSequence, TypicalRipperCall) {
+  const ProcessResult r = Run({"track01.wav", "track01.mpc", "--tags2", "Artist=X", "Title=Y", "Year=0"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, kBanner);
+  EXPECT_EQ(EncoderArgs(), Args({"track01.wav", "track01.mpc"}));
+  EXPECT_EQ(ReadWork("track01.mpc"), kStream + ApeTagBytes(2, {{"Artist", "X"}, {"Title", "Y"}}));
+}
+
+struct RunCase {
+  const char* name;
+  Args args;
+  Args encoder_args;
+  std::string output;    // the file the tag is expected in
+  std::string expected;  // its bytes
+  friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RunCases : public E2eTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(RunCases, EncoderGetsItsArgumentsAndTheOutputItsTag) {
+  const RunCase& c = GetParam();
+  std::filesystem::create_directory(Work("music"));
+  const ProcessResult r = Run(c.args);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, kBanner);
+  EXPECT_EQ(EncoderArgs(), c.encoder_args);
+  EXPECT_EQ(ReadWork(c.output), c.expected);
+}
+
+const std::string kLongOption(10000, 'x');
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, RunCases,
+    ::testing::Values(
+        RunCase{"InputOnlyGivesItsMpc", {"in.wav", "--tags", "Artist=A"}, {"in.wav"}, "in.mpc",
+                kStream + ApeTagBytes(1, {{"Artist", "A"}})},
+        RunCase{"MpcInAnyCaseIsTheOutput", {"in.wav", "out.MPC", "--tags2"}, {"in.wav", "out.MPC"}, "out.MPC",
+                kStream + ApeTagBytes(2, {})},
+        RunCase{"FoldersUseTheSlash", {"in.wav", "music/out.mpc", "--tags2", "Title=T"}, {"in.wav", "music/out.mpc"},
+                "music/out.mpc", kStream + ApeTagBytes(2, {{"Title", "T"}})},
+        RunCase{"OptionsAfterTheTagOptionAreItems",
+                {"in.wav", "out.mpc", "--tags", "--verbose", "--stderr", "x", "--tags2", "Foo"},
+                {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(1, {{"", "Foo"}})},
+        RunCase{"ItemsSplitAtTheFirstEqualsAndMeetByKey",
+                {"in.wav", "out.mpc", "--tags2", "a=b=c", "k=", "=x", "Foo", "Artist=A", "ARTIST=B"},
+                {"in.wav", "out.mpc"}, "out.mpc",
+                kStream + ApeTagBytes(2, {{"a", "b=c"}, {"", "Foo"}, {"Artist", "B"}})},
+        RunCase{"Version2KeysKeepOnlyLettersDotSlashUnderscore",
+                {"in.wav", "out.mpc", "--tags2", "Album Artist=A", "Track 12=B", "Disc/Set=1/2"},
+                {"in.wav", "out.mpc"}, "out.mpc",
+                kStream + ApeTagBytes(2, {{"Album_Artist", "A"}, {"Track___", "B"}, {"Disc/Set", "1/2"}})},
+        RunCase{"TextIsUtf8InVersion2", {"in.wav", "out.mpc", "--tags2", "Artist=Björk"}, {"in.wav", "out.mpc"},
+                "out.mpc", kStream + ApeTagBytes(2, {{"Artist", "Bj\xC3\xB6rk"}})},
+        RunCase{"TextIsTheSystemCodePageInVersion1", {"in.wav", "out.mpc", "--tags", "Artist=Björk"},
+                {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(1, {{"Artist", "Bj\xC3\xB6rk"}})},
+        RunCase{"StderrAndItsNameAreNoFileNames", {"--stderr", "log.txt", "in.wav", "--tags", "T=1"},
+                {"--stderr", "log.txt", "in.wav"}, "in.mpc", kStream + ApeTagBytes(1, {{"T", "1"}})},
+        RunCase{"ASecondStderrReplacesTheFirst", {"--stderr", "a.txt", "--stderr", "b.txt", "in.wav", "out.mpc"},
+                {"--stderr", "b.txt", "in.wav", "out.mpc"}, "out.mpc", kStream},
+        RunCase{"OptionsAreCaseSensitive", {"in.wav", "out.mpc", "--TAGS", "Title=T"},
+                {"in.wav", "out.mpc", "--TAGS", "Title=T"}, "Title=T.mpc", kStream},
+        RunCase{"VerboseAndSilentReachTheEncoder", {"--verbose", "--silent", "in.wav", "out.mpc", "--tags", "T=1"},
+                {"--verbose", "--silent", "in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(1, {{"T", "1"}})},
+        RunCase{"ArgumentsPassByteForByte",
+                {"--quality", "5", "say \"hi\"\t.wav", "my \"out\".mpc", "--tags2", "Title=\"T\""},
+                {"--quality", "5", "say \"hi\"\t.wav", "my \"out\".mpc"}, "my \"out\".mpc",
+                kStream + ApeTagBytes(2, {{"Title", "\"T\""}})},
+        RunCase{"LongArgumentsAreTakenWhole",
+                {"--comment", kLongOption, "in.wav", "out.mpc", "--tags2", "Comment=" + Repeat("\xC3\xA9", 5000)},
+                {"--comment", kLongOption, "in.wav", "out.mpc"}, "out.mpc",
+                kStream + ApeTagBytes(2, {{"Comment", Repeat("\xC3\xA9", 5000)}})}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+
+TEST_F(RunSequence, ASecondStderrLeavesTheFirstNameAlone) {
+  Run({"--stderr", "a.txt", "--stderr", "b.txt", "in.wav", "out.mpc"});
+  EXPECT_FALSE(FileExists(Work("a.txt")));
+  EXPECT_EQ(ReadWork("b.txt"), "stand-in encoder ran\r\n");
+}
+
+struct YearCase {
+  const char* name;
+  std::string item;
+  std::vector<ExpectedItem> items;  // what the file gets
+  friend void PrintTo(const YearCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class YearRule : public E2eTest, public ::testing::WithParamInterface<YearCase> {};
+
+TEST_P(YearRule, YearThatIsNoPositiveNumberIsEmptied) {
+  const YearCase& c = GetParam();
+  Run({"in.wav", "out.mpc", "--tags2", "Title=T", c.item});
+  std::vector<ExpectedItem> items{{"Title", "T"}};
+  items.insert(items.end(), c.items.begin(), c.items.end());
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, items));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, YearRule,
+    ::testing::Values(YearCase{"Zero", "Year=0", {}}, YearCase{"Zeros", "Year=0000", {}},
+                      YearCase{"NegativeAnyCase", "year=-5", {}}, YearCase{"NegativeFraction", "YEAR=-0.5", {}},
+                      YearCase{"NegativeExponent", "Year=-1e3", {}},
+                      YearCase{"Positive", "Year=2002", {{"Year", "2002"}}},
+                      YearCase{"BlanksAround", "Year= 2002 ", {{"Year", " 2002 "}}},
+                      YearCase{"PositiveFraction", "Year=0.5", {{"Year", "0.5"}}},
+                      YearCase{"NotANumber", "Year=abc", {{"Year", "abc"}}},
+                      YearCase{"NotWhollyANumber", "Year=-1x", {{"Year", "-1x"}}},
+                      YearCase{"NoInfinity", "Year=-inf", {{"Year", "-inf"}}},
+                      YearCase{"NoHexadecimal", "Year=-0x10", {{"Year", "-0x10"}}},
+                      YearCase{"BlankOnly", "Year= ", {{"Year", " "}}}),
+    [](const ::testing::TestParamInfo<YearCase>& info) { return info.param.name; });
+
+// The number is read by the user's own conventions: a German decimal comma.
+TEST_F(RunSequence, YearIsReadInTheUsersLocale) {
+  const std::string locales = root_ + "/locales";
+  std::filesystem::create_directory(locales);
+  const std::string make = "localedef -i de_DE -f UTF-8 " + locales + "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make de_DE.UTF-8 (package locales)";
+  env_ = {"LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8"};
+  struct { std::string item; std::vector<ExpectedItem> items; } cases[] = {
+      {"Year=-0,5", {}}, {"Year=0,5", {{"Year", "0,5"}}}, {"Year=-0.5", {{"Year", "-0.5"}}}};
+  for (const auto& c : cases) {
+    Run({"in.wav", "out.mpc", "--tags2", c.item});
+    EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, c.items)) << c.item;
+  }
+}
+
+TEST_F(RunSequence, StandardOutputGetsTheStreamAndThenTheTag) {
+  const std::string long_value(3000, 'v');
+  for (int version : {1, 2}) {
+    const ProcessResult r = Run({"in.wav", "-", version == 1 ? "--tags" : "--tags2", "Title=T", "Long=" + long_value});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, kBanner);
+    EXPECT_EQ(r.out, kStream + ApeTagBytes(version, {{"Title", "T"}, {"Long", long_value}}));
+  }
+  // The same into a file that standard output was opened on.
+  ProcessOptions to_file;
+  to_file.stdout_file = root_ + "/captured";
+  Run({"in.wav", "-", "--tags", "Title=T"}, to_file);
+  EXPECT_EQ(ReadFileBytes(root_ + "/captured"), kStream + ApeTagBytes(1, {{"Title", "T"}}));
+}
+
+TEST_F(RunSequence, StandardOutputPathMakesNoFile) {
+  WriteWork("tag.tmp", "the user's own file");
+  EXPECT_EQ(Run({"in.wav", "-"}).out, kStream);  // no tag option: nothing appended
+  EXPECT_EQ(Run({"in.wav", "-", "--tags2", "Title=T"}).out, kStream + ApeTagBytes(2, {{"Title", "T"}}));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(work_)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, Args{"tag.tmp"});
+  EXPECT_EQ(ReadWork("tag.tmp"), "the user's own file");
+}
+
+TEST_F(RunSequence, EncoderSharesStandardInput) {
+  ProcessOptions options;
+  options.stdin_data = "RIFF audio from the ripper";
+  const ProcessResult r = Run({"-", "-", "--tags", "Title=T"}, options);
+  EXPECT_EQ(r.out, "RIFF audio from the ripper" + ApeTagBytes(1, {{"Title", "T"}}));
+}
+
+TEST_F(RunSequence, NoEncoderArgumentsFailsOnTheMissingOutput) {
+  const ProcessResult r = Run({"--tags2", "Title=T"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, kBanner);
+  EXPECT_EQ(r.out, kFileNotFound);
+  EXPECT_EQ(EncoderArgs(), Args{});
+}
+
+// The wait after a failure ends at a line end, byte 26 or the end of input;
+// standard input stays open, so a wait that went on would never end.
+TEST_F(RunSequence, FailureWaitsForOneLine) {
+  for (const std::string input : {"\n", "\r\n", "typed\r\nmore", "\x1a", "abc\nnext\n"}) {
+    ProcessOptions options;
+    options.stdin_data = input;
+    options.keep_stdin_open = true;
+    const ProcessResult r = Run({"in.wav", "missing/out.mpc", "--tags", "T=1"}, options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "Invalid filename\r\nPress Enter to exit\r\n");
+  }
+  const ProcessResult at_end = Run({"in.wav", "missing/out.mpc", "--tags", "T=1"});
+  EXPECT_EQ(at_end.exit_code, 1);
+}
+
+TEST_F(RunSequence, FailureWithoutStandardOutputWritesNothingAndDoesNotWait) {
+  ProcessOptions options;
+  options.close_stdout = true;
+  options.keep_stdin_open = true;
+  for (const Args& args : {Args{"--verbose", "in.wav", "missing/out.mpc", "--tags", "T=1"},
+                           Args{"in.wav", "-", "--tags", "T=1"}}) {  // the tag cannot go out
+    const ProcessResult r = Run(args, options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(RunSequence, StandardErrorThatCannotBeWrittenEndsTheRunBeforeTheEncoder) {
+  ProcessOptions options;
+  options.close_stderr = true;
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "T=1"}, options);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "I/O error 9\r\nPress Enter to exit\r\n");
+  EXPECT_FALSE(EncoderArgs());
+}
+
+TEST_F(RunSequence, EncoderThatCannotStartLeavesTheTagToAnOldFile) {
+  path_ = root_ + "/empty";
+  std::filesystem::create_directory(path_);
+  ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "T=1"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, kFileNotFound);
+
+  WriteWork("out.mpc", "old audio");
+  r = Run({"in.wav", "out.mpc", "--tags", "T=1"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(ReadWork("out.mpc"), "old audio" + ApeTagBytes(1, {{"T", "1"}}));
+
+  r = Run({"in.wav", "-", "--tags", "T=1"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, ApeTagBytes(1, {{"T", "1"}}));
+}
+
+}  // namespace
+}  // namespace zorbant::testing

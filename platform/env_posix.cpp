@@ -60,6 +60,21 @@ Status ErrnoStatus(int err, const std::string* path = nullptr) {
   }
 }
 
+// Writes every byte or fails; a write that stores nothing means a full disk.
+Status WriteAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return ErrnoStatus(errno);
+    }
+    if (put == 0) return Status::Error(kDiskFull);
+    done += static_cast<std::size_t>(put);
+  }
+  return Status::OK();
+}
+
 class PosixFile final : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
@@ -101,18 +116,7 @@ class PosixFile final : public File {
   }
 
   Status Write(const void* data, std::size_t n) override {
-    const char* in = static_cast<const char*>(data);
-    std::size_t done = 0;
-    while (done < n) {
-      ssize_t put = ::write(fd_, in + done, n - done);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return ErrnoStatus(errno);
-      }
-      if (put == 0) return Status::Error(kDiskFull);
-      done += static_cast<std::size_t>(put);
-    }
-    return Status::OK();
+    return WriteAll(fd_, std::string_view(static_cast<const char*>(data), n));
   }
 
   Status Truncate() override {
@@ -140,20 +144,6 @@ Status OpenFd(const std::string& name, int flags, std::unique_ptr<File>* file) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return ErrnoStatus(errno, &name);
   *file = std::make_unique<PosixFile>(fd);
-  return Status::OK();
-}
-
-Status WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return ErrnoStatus(errno);
-    }
-    if (put == 0) return Status::Error(kDiskFull);
-    done += static_cast<std::size_t>(put);
-  }
   return Status::OK();
 }
 

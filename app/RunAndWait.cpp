@@ -15,7 +15,7 @@ std::vector<std::string> ProgramNames(const std::string& program) {
 
 }  // namespace
 
-std::vector<std::string> SplitCommandLine(const std::string& command_line) {
+std::vector<std::string> SplitEncoderCommand(const std::string& command_line) {
   std::vector<std::string> words;
   std::string::size_type i = 0;
   const std::string::size_type n = command_line.size();
@@ -45,7 +45,7 @@ std::vector<std::string> SplitCommandLine(const std::string& command_line) {
 std::uint32_t RunAndWait(Env& env, const std::string& command_line, std::uint16_t show_window) {
   ProcessLaunch launch;
   launch.command_line = command_line;
-  launch.arguments = SplitCommandLine(command_line);
+  launch.arguments = SplitEncoderCommand(command_line);
   if (!launch.arguments.empty()) launch.program_names = ProgramNames(launch.arguments[0]);
   launch.show_window = show_window;
   return env.RunAndWait(launch);

@@ -15,7 +15,7 @@ inline constexpr std::uint16_t kHideWindow = 0;
 // The words of a command line built with QuoteArgument: blanks separate
 // words, a double quote opens and closes a quoted run, and two double quotes
 // inside one stand for one.
-std::vector<std::string> SplitCommandLine(const std::string& command_line);
+std::vector<std::string> SplitEncoderCommand(const std::string& command_line);
 
 // Runs |command_line| and gives the program's exit code; 0 when it cannot be
 // started.  The encoder's name is also looked up as the names it has on

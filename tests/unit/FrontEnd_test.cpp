@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Non-ASCII bytes are never delimiters.
         NameCase{"Bj\xC3\xB6rk/s\xC3\xA5ng.wav", "/", ".wav", "Bj\xC3\xB6rk/s\xC3\xA5ng.mpc", "Bj\xC3\xB6rk/"}));
 
-TEST(QuoteArgument, DoublesQuotesAndSplitCommandLineUndoesIt) {
+TEST(QuoteArgument, DoublesQuotesAndSplitEncoderCommandUndoesIt) {
   EXPECT_EQ(QuoteArgument("a b"), "\"a b\"");
   EXPECT_EQ(QuoteArgument("say \"hi\""), "\"say \"\"hi\"\"\"");
   EXPECT_EQ(QuoteArgument(""), "\"\"");
@@ -55,9 +55,9 @@ TEST(QuoteArgument, DoublesQuotesAndSplitCommandLineUndoesIt) {
     line += ' ';
     line += QuoteArgument(words[i]);
   }
-  EXPECT_EQ(SplitCommandLine(line), words);
-  EXPECT_EQ(SplitCommandLine("  mppenc.exe   \"x\"  "), std::vector<std::string>({"mppenc.exe", "x"}));
-  EXPECT_EQ(SplitCommandLine(""), std::vector<std::string>());
+  EXPECT_EQ(SplitEncoderCommand(line), words);
+  EXPECT_EQ(SplitEncoderCommand("  mppenc.exe   \"x\"  "), std::vector<std::string>({"mppenc.exe", "x"}));
+  EXPECT_EQ(SplitEncoderCommand(""), std::vector<std::string>());
 }
 
 TEST(LogFileName, BareNameGoesBesideTheOutput) {

@@ -79,7 +79,7 @@ TEST(TagModel, EmptyValueKeepsTheItem) {
 TEST(TagModel, EightBitTextGoesThroughTheCodePage) {
   TApeTag tag;
   tag.SetValue("Artist", Ansi("Bj\xC3\xB6rk"));
-  EXPECT_EQ(tag.Items[0].Value, u"Bj\u00F6rk");
+  EXPECT_EQ(tag.Items[0].Value, tag.env().CodePageToWide("Bj\xC3\xB6rk"));
   tag.SetValue("Artist", TTagValue::Text(u"\u65E5\u672C"));
   EXPECT_EQ(tag.Items[0].Value, u"\u65E5\u672C");
   tag.SetValue("Artist", TTagValue());

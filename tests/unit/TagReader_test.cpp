@@ -116,7 +116,8 @@ TEST_F(TagReader, VersionOneValuesEndAtTheirZeroByte) {
   TApeTag& tag = Read(Audio(64) + Tag(1000, items, 4));
   EXPECT_EQ(tag.Version, 1.0f);
   EXPECT_FALSE(tag.TagAtStart);
-  ExpectItems(tag, {{"Artist", u"Bj\u00F6rk"},
+  // Version 1.0 text is in the system's code page.
+  ExpectItems(tag, {{"Artist", tag.env().CodePageToWide("Bj\xC3\xB6rk")},
                     {"Title", u"no terminator"},
                     {"Cover", u"", false, true, "\x89PN"},
                     {"Locked", u"x", true}});
@@ -177,12 +178,14 @@ TEST_F(TagReader, CorruptTagsFailWithTheirMessage) {
        "Read beyond end of file"},
       {"huge value size", Audio(10) + Item(0xFFFFFFFFu, 0, "A", "") + Block(2000, 42, 1, 0),
        "Read beyond end of file"},
-      {"footer larger than the file", Audio(10) + Block(2000, 100000, 1, 0x80000000u),
-       "I/O error 22"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FailureOf(c.bytes), c.message) << c.what;
   }
+  // The items would begin before the start of the file: the platform's own
+  // error for that seek.
+  const std::string message = FailureOf(Audio(10) + Block(2000, 100000, 1, 0x80000000u));
+  EXPECT_EQ(message.rfind("I/O error ", 0), 0u) << message;
 }
 
 TEST_F(TagReader, FileFailures) {
@@ -200,7 +203,7 @@ TEST_F(TagReader, FileFailures) {
 
   // A source that cannot be written is read all the same.
   const std::string read_only = dir_.ReadOnlyFile("ro.ape", Tag(2000, Item("A", "1"), 1));
-  ASSERT_FALSE(read_only.empty());
+  if (read_only.empty()) GTEST_SKIP() << "no file here is read-only to this user";
   EXPECT_EQ(failure_of(read_only), "");
   EXPECT_EQ(tag.Count(), 1);
 }

@@ -1,25 +1,37 @@
 #include "TestFiles.h"
 
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace zorbant::test {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "zorbant-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = fs::temp_directory_path() / ("zorbant-" + std::to_string(random()));
+    if (fs::create_directory(candidate)) {
+      path_ = candidate.generic_string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempDir::~TempDir() {
+#ifndef _WIN32
   if (!mount_.empty()) ::umount(mount_.c_str());
+#endif
   std::error_code ignored;
   // A test may leave read-only files behind.
   for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
@@ -27,21 +39,33 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
+namespace {
+bool OpensForWriting(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+}  // namespace
+
 std::string TempDir::ReadOnlyFile(const std::string& name, const std::string& bytes) {
-  if (::geteuid() != 0) {
-    const std::string path = File(name);
+  std::string path = File(name);
+#ifndef _WIN32
+  if (::geteuid() == 0) {
+    // Root writes files whatever their mode; a read-only mount stops it.
+    const std::string dir = File("read-only");
+    fs::create_directory(dir);
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16m") != 0) return "";
+    mount_ = dir;
+    path = dir + "/" + name;
     WriteAll(path, bytes);
-    ::chmod(path.c_str(), 0444);
-    return path;
+    if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return "";
+    return OpensForWriting(path) ? "" : path;
   }
-  const std::string dir = File("read-only");
-  fs::create_directory(dir);
-  if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16m") != 0) return "";
-  mount_ = dir;
-  const std::string path = dir + "/" + name;
+#endif
   WriteAll(path, bytes);
-  if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return "";
-  return path;
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  return OpensForWriting(path) ? "" : path;
 }
 
 std::string ReadAll(const std::string& path) {

@@ -16,9 +16,9 @@ class TempDir {
   const std::string& path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
 
-  // A file holding |bytes| that this process cannot open for writing: a mode
-  // of 0444, or for root (who may write such files) a file on a read-only
-  // mount.  Empty when neither can be had.
+  // A file holding |bytes| that this process cannot open for writing: no
+  // write permission, or for root on POSIX (who writes such files anyway) a
+  // file on a read-only mount.  Empty when none can be had here.
   std::string ReadOnlyFile(const std::string& name, const std::string& bytes);
 
  private:

@@ -1,0 +1,367 @@
+// The Win32 side of the platform seam, and the Win32 services of the front
+// end (win32_services.h).
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <oleauto.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "platform/CommandLine.h"
+#include "platform/Env.h"
+#include "platform/win32_services.h"
+
+namespace zorbant {
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 is wchar_t on Windows");
+
+// The one place where GetLastError() becomes a program error code.
+Status Win32Status(DWORD err) {
+  switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+      return Status::Error(kFileNotFound);
+    case ERROR_PATH_NOT_FOUND:
+      return Status::Error(kInvalidFilename);
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return Status::Error(kTooManyOpenFiles);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:  // a read-only medium
+      return Status::Error(kAccessDenied);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return Status::Error(kDiskFull);
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return Status::AlreadyExists(static_cast<int>(err));
+    case ERROR_SUCCESS:
+      // A failed call that leaves no error must not read as success.
+      return Status::Error(ERROR_GEN_FAILURE);
+    default:
+      return Status::Error(static_cast<int>(err));
+  }
+}
+
+Status LastError() { return Win32Status(::GetLastError()); }
+
+// ReadFile and WriteFile count in DWORDs.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+Status ReadHandle(HANDLE handle, void* buffer, std::size_t n, std::size_t* bytes_read) {
+  char* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxTransfer));
+    DWORD got = 0;
+    if (!::ReadFile(handle, out + done, want, &got, nullptr)) return LastError();
+    if (got == 0) break;
+    done += got;
+  }
+  *bytes_read = done;
+  return Status::OK();
+}
+
+Status WriteHandle(HANDLE handle, const void* data, std::size_t n) {
+  const char* in = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxTransfer));
+    DWORD put = 0;
+    if (!::WriteFile(handle, in + done, want, &put, nullptr)) return LastError();
+    if (put == 0) return Status::Error(kDiskFull);
+    done += put;
+  }
+  return Status::OK();
+}
+
+class WindowsFile final : public File {
+ public:
+  explicit WindowsFile(HANDLE handle) : handle_(handle) {}
+  ~WindowsFile() override { Close(); }
+
+  Status Size(std::int64_t* size) override {
+    LARGE_INTEGER li;
+    if (!::GetFileSizeEx(handle_, &li)) return LastError();
+    *size = li.QuadPart;
+    return Status::OK();
+  }
+
+  Status Position(std::int64_t* position) override {
+    LARGE_INTEGER zero, at;
+    zero.QuadPart = 0;
+    if (!::SetFilePointerEx(handle_, zero, &at, FILE_CURRENT)) return LastError();
+    *position = at.QuadPart;
+    return Status::OK();
+  }
+
+  Status Seek(std::int64_t position) override {
+    LARGE_INTEGER to;
+    to.QuadPart = position;
+    if (!::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) return LastError();
+    return Status::OK();
+  }
+
+  Status Read(void* buffer, std::size_t n, std::size_t* bytes_read) override {
+    return ReadHandle(handle_, buffer, n, bytes_read);
+  }
+
+  Status Write(const void* data, std::size_t n) override { return WriteHandle(handle_, data, n); }
+
+  Status Truncate() override {
+    if (!::SetEndOfFile(handle_)) return LastError();
+    return Status::OK();
+  }
+
+  Status Close() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::OK();
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(handle)) return LastError();
+    return Status::OK();
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+Status OpenHandle(const std::string& name, DWORD access, DWORD share, DWORD disposition,
+                  std::unique_ptr<File>* file) {
+  HANDLE handle = ::CreateFileA(name.c_str(), access, share, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  *file = std::make_unique<WindowsFile>(handle);
+  return Status::OK();
+}
+
+constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// The conversion functions count in ints: longer text goes in pieces, and a
+// piece never ends inside a character.
+constexpr std::size_t kMaxPiece = 1u << 30;
+
+std::size_t NarrowPieceEnd(UINT code_page, std::string_view text, std::size_t begin) {
+  const std::size_t end = std::min(text.size(), begin + kMaxPiece);
+  if (end == text.size()) return end;
+  if (code_page == CP_UTF8) {
+    std::size_t cut = end;
+    // A character has at most three continuation bytes.
+    while (cut > end - 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+  }
+  std::size_t i = begin;
+  while (i < end) {
+    const std::size_t step = ::IsDBCSLeadByteEx(code_page, static_cast<BYTE>(text[i])) ? 2 : 1;
+    if (i + step > end) break;
+    i += step;
+  }
+  return i;
+}
+
+std::size_t WidePieceEnd(std::u16string_view text, std::size_t begin) {
+  std::size_t end = std::min(text.size(), begin + kMaxPiece);
+  if (end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
+  return end;
+}
+
+class WindowsEnv final : public Env {
+ public:
+  Status OpenExisting(const std::string& name, FileAccess access,
+                      std::unique_ptr<File>* file) override {
+    const DWORD rights =
+        access == FileAccess::kReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    return OpenHandle(name, rights, kShareReadWrite, OPEN_EXISTING, file);
+  }
+
+  Status Create(const std::string& name, std::unique_ptr<File>* file) override {
+    return OpenHandle(name, GENERIC_READ | GENERIC_WRITE, kShareReadWrite, CREATE_ALWAYS, file);
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    // Without MOVEFILE_REPLACE_EXISTING an existing |to| stays and the call fails.
+    if (!::MoveFileExA(from.c_str(), to.c_str(), 0)) return LastError();
+    return Status::OK();
+  }
+
+  Status Delete(const std::string& name) override {
+    if (!::DeleteFileA(name.c_str())) return LastError();
+    return Status::OK();
+  }
+
+  bool Exists(const std::string& name) override {
+    return ::GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  std::u16string CodePageToWide(std::string_view text) override {
+    const UINT code_page = ::GetACP();
+    std::u16string out;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+      std::size_t end = NarrowPieceEnd(code_page, text, begin);
+      if (end == begin) end = std::min(text.size(), begin + kMaxPiece);
+      const int in_len = static_cast<int>(end - begin);
+      const int out_len = ::MultiByteToWideChar(CP_ACP, 0, text.data() + begin, in_len, nullptr, 0);
+      if (out_len > 0) {
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(out_len));
+        ::MultiByteToWideChar(CP_ACP, 0, text.data() + begin, in_len,
+                              reinterpret_cast<wchar_t*>(&out[at]), out_len);
+      }
+      begin = end;
+    }
+    return out;
+  }
+
+  std::string WideToCodePage(std::u16string_view text) override {
+    // No best fit: a character the code page lacks becomes its default
+    // character, not a look-alike.  UTF-8 takes no flags and lacks nothing.
+    const DWORD flags = ::GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    std::string out;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+      const std::size_t end = WidePieceEnd(text, begin);
+      const auto* in = reinterpret_cast<const wchar_t*>(text.data() + begin);
+      const int in_len = static_cast<int>(end - begin);
+      const int out_len =
+          ::WideCharToMultiByte(CP_ACP, flags, in, in_len, nullptr, 0, nullptr, nullptr);
+      if (out_len > 0) {
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(out_len));
+        ::WideCharToMultiByte(CP_ACP, flags, in, in_len, &out[at], out_len, nullptr, nullptr);
+      }
+      begin = end;
+    }
+    return out;
+  }
+};
+
+HANDLE StandardHandle(win32::StandardStream stream) {
+  return ::GetStdHandle(stream == win32::StandardStream::kOutput ? STD_OUTPUT_HANDLE
+                                                                 : STD_ERROR_HANDLE);
+}
+
+bool ReadByte(HANDLE handle, char* c) {
+  DWORD got = 0;
+  return ::ReadFile(handle, c, 1, &got, nullptr) && got == 1;
+}
+
+// Takes the line feed that follows a carriage return, without waiting for
+// one that has not come yet.
+void SkipLineFeed(HANDLE handle) {
+  char c = 0;
+  switch (::GetFileType(handle)) {
+    case FILE_TYPE_PIPE: {
+      DWORD got = 0, available = 0;
+      if (::PeekNamedPipe(handle, &c, 1, &got, &available, nullptr) && got == 1 && c == '\n')
+        ReadByte(handle, &c);
+      break;
+    }
+    case FILE_TYPE_DISK:
+      if (ReadByte(handle, &c) && c != '\n') {
+        LARGE_INTEGER back;
+        back.QuadPart = -1;
+        ::SetFilePointerEx(handle, back, nullptr, FILE_CURRENT);
+      }
+      break;
+    case FILE_TYPE_CHAR:
+      // A console hands out a whole line, its line end included.
+      ReadByte(handle, &c);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+Env* Env::Default() {
+  static WindowsEnv* env = new WindowsEnv;
+  return env;
+}
+
+namespace win32 {
+
+std::vector<std::string> Arguments() { return ArgumentsOfCommandLine(::GetCommandLineA()); }
+
+std::uint32_t RunAndWait(const std::string& command_line, std::uint16_t show_window) {
+  STARTUPINFOA startup;
+  ::ZeroMemory(&startup, sizeof startup);
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = show_window;
+  PROCESS_INFORMATION process;
+  ::ZeroMemory(&process, sizeof process);
+  // CreateProcessA may write into the command line it is given.
+  std::vector<char> line(command_line.begin(), command_line.end());
+  line.push_back('\0');
+  if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
+                        nullptr, nullptr, &startup, &process)) {
+    return 0;
+  }
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exit_code = 0;
+  ::GetExitCodeProcess(process.hProcess, &exit_code);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  return exit_code;
+}
+
+HandleKind ProbeStandardHandle(StandardStream stream) {
+  HANDLE handle = StandardHandle(stream);
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return HandleKind::kUnusable;
+  switch (::GetFileType(handle)) {
+    case FILE_TYPE_UNKNOWN: return HandleKind::kUnusable;
+    case FILE_TYPE_CHAR: return HandleKind::kCharacterDevice;
+    case FILE_TYPE_PIPE: return HandleKind::kPipe;
+    default: return HandleKind::kDiskFile;  // FILE_TYPE_DISK; FILE_TYPE_REMOTE is unused
+  }
+}
+
+Status WriteStandard(StandardStream stream, const void* data, std::size_t n) {
+  return WriteHandle(StandardHandle(stream), data, n);
+}
+
+std::string ReadStandardInputLine() {
+  HANDLE handle = ::GetStdHandle(STD_INPUT_HANDLE);
+  std::string line;
+  char c = 0;
+  while (ReadByte(handle, &c)) {
+    if (c == 26) break;
+    if (c == '\r') {
+      SkipLineFeed(handle);
+      break;
+    }
+    line.push_back(c);
+  }
+  return line;
+}
+
+Status OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file) {
+  if (how == LogFileOpen::kExisting)
+    return OpenHandle(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, file);
+  return OpenHandle(name, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, file);
+}
+
+bool TextToDouble(const std::string& text, double* value) {
+  const std::u16string wide = Env::Default()->CodePageToWide(text);
+  if (wide.size() > UINT_MAX / 2) return false;
+  BSTR bstr = ::SysAllocStringLen(reinterpret_cast<const OLECHAR*>(wide.data()),
+                                  static_cast<UINT>(wide.size()));
+  if (bstr == nullptr) return false;
+  VARIANT in, out;
+  ::VariantInit(&in);
+  ::VariantInit(&out);
+  in.vt = VT_BSTR;
+  in.bstrVal = bstr;
+  const HRESULT result = ::VariantChangeTypeEx(&out, &in, LOCALE_USER_DEFAULT, 0, VT_R8);
+  ::VariantClear(&in);
+  if (FAILED(result)) return false;
+  *value = out.dblVal;
+  return true;
+}
+
+}  // namespace win32
+}  // namespace zorbant

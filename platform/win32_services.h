@@ -1,0 +1,52 @@
+// Win32 services of the front end, each ready to sit behind one Env method:
+// the argument list, the encoder launch, the standard handles, the log file
+// and the conversion of text to a number.  Errors are mapped to Status in
+// env_windows.cpp, like those of every other Win32 operation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Env.h"
+#include "platform/Status.h"
+
+namespace zorbant::win32 {
+
+// The process's arguments, cut from GetCommandLineA (see CommandLine.h),
+// without the program's name.
+std::vector<std::string> Arguments();
+
+// Starts |command_line| (program name first, found by the system's search
+// for a bare name) as a child that inherits the standard handles, the
+// environment and the current directory, and waits for it without a time
+// limit.  Gives the child's exit code, or 0 when it cannot be started.
+std::uint32_t RunAndWait(const std::string& command_line, std::uint16_t show_window);
+
+enum class StandardStream { kOutput, kError };
+
+// What a standard handle refers to; kUnusable for a missing or invalid
+// handle, or one whose type the system cannot tell.
+enum class HandleKind { kUnusable, kDiskFile, kCharacterDevice, kPipe };
+HandleKind ProbeStandardHandle(StandardStream stream);
+
+// Writes all |n| bytes to the standard handle, unchanged.
+Status WriteStandard(StandardStream stream, const void* data, std::size_t n);
+
+// Reads standard input up to a carriage return (and the line feed right
+// after it), the end of the input, a byte 26 or a read error, whichever
+// comes first.  Gives the bytes before the one that ended the line.
+std::string ReadStandardInputLine();
+
+// The log file, shared with readers only: an existing file opened for
+// reading and writing, or a new one (emptying one of that name) for writing.
+enum class LogFileOpen { kExisting, kCreate };
+Status OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file);
+
+// Text in the system's code page to a number, by the user's default locale
+// (VariantChangeTypeEx); false when the text is no number.
+bool TextToDouble(const std::string& text, double* value);
+
+}  // namespace zorbant::win32

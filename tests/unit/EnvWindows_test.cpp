@@ -1,0 +1,471 @@
+// The Win32 side of the platform seam, against the real system (or Wine).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Env.h"
+#include "platform/win32_services.h"
+
+namespace zorbant {
+namespace {
+
+std::string ExeDirectory() {
+  char path[MAX_PATH + 1];
+  const DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string dir(path, n);
+  return dir.substr(0, dir.find_last_of('\\') + 1);
+}
+
+// The child by its full path, quoted, then |args|.
+std::string ChildCommand(const std::string& args) {
+  std::string command = "\"";
+  command += ExeDirectory();
+  command += "win32_test_child.exe\" ";
+  command += args;
+  return command;
+}
+
+// A fresh directory per test, removed with its files afterwards.
+class WindowsEnvTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH + 1];
+    ASSERT_NE(::GetTempPathA(sizeof temp, temp), 0u);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::string(temp) + "zorbant-" + std::to_string(::GetCurrentProcessId()) + "-" +
+           info->name() + "\\";
+    for (char& c : dir_)
+      if (c == '/') c = '_';
+    ASSERT_TRUE(::CreateDirectoryA(dir_.c_str(), nullptr)) << dir_;
+  }
+
+  void TearDown() override {
+    WIN32_FIND_DATAA found;
+    HANDLE find = ::FindFirstFileA((dir_ + "*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = dir_ + found.cFileName;
+        ::SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileA(name.c_str());
+      } while (::FindNextFileA(find, &found));
+      ::FindClose(find);
+    }
+    ::RemoveDirectoryA(dir_.c_str());
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + name; }
+
+  void WriteFileBytes(const std::string& name, const std::string& bytes) {
+    std::unique_ptr<File> file;
+    ASSERT_TRUE(env_->Create(Path(name), &file).ok());
+    ASSERT_TRUE(file->Write(bytes.data(), bytes.size()).ok());
+    ASSERT_TRUE(file->Close().ok());
+  }
+
+  std::string ReadFileBytes(const std::string& path) {
+    std::unique_ptr<File> file;
+    Status status = env_->OpenExisting(path, FileAccess::kReadOnly, &file);
+    EXPECT_TRUE(status.ok()) << path << ": " << status.Message();
+    if (!status.ok()) return "";
+    std::string bytes(1 << 16, '\0');
+    std::size_t got = 0;
+    EXPECT_TRUE(file->Read(bytes.data(), bytes.size(), &got).ok());
+    bytes.resize(got);
+    return bytes;
+  }
+
+  Env* env_ = Env::Default();
+  std::string dir_;
+};
+
+TEST_F(WindowsEnvTest, CreateReadWriteSeekTruncate) {
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(env_->Create(Path("a.bin"), &file).ok());
+  ASSERT_TRUE(file->Write("hello world", 11).ok());
+  std::int64_t size = -1, position = -1;
+  ASSERT_TRUE(file->Size(&size).ok());
+  ASSERT_TRUE(file->Position(&position).ok());
+  EXPECT_EQ(size, 11);
+  EXPECT_EQ(position, 11);
+
+  char buffer[16] = {};
+  std::size_t got = 99;
+  ASSERT_TRUE(file->Read(buffer, sizeof buffer, &got).ok());
+  EXPECT_EQ(got, 0u);  // at the end
+  ASSERT_TRUE(file->Seek(6).ok());
+  ASSERT_TRUE(file->Read(buffer, sizeof buffer, &got).ok());
+  EXPECT_EQ(std::string(buffer, got), "world");
+  ASSERT_TRUE(file->Seek(2).ok());
+  EXPECT_EQ(ReadFully(*file, buffer, 20).code(), kReadBeyondEnd);
+
+  // Past the end a write leaves a gap of zero bytes.
+  ASSERT_TRUE(file->Seek(13).ok());
+  ASSERT_TRUE(file->Write("!", 1).ok());
+  ASSERT_TRUE(file->Seek(5).ok());
+  ASSERT_TRUE(file->Truncate().ok());
+  ASSERT_TRUE(file->Size(&size).ok());
+  EXPECT_EQ(size, 5);
+  ASSERT_TRUE(file->Close().ok());
+  EXPECT_TRUE(file->Close().ok());  // twice is harmless
+  EXPECT_EQ(ReadFileBytes(Path("a.bin")), "hello");
+
+  // Creating again empties the file.
+  ASSERT_TRUE(env_->Create(Path("a.bin"), &file).ok());
+  ASSERT_TRUE(file->Size(&size).ok());
+  EXPECT_EQ(size, 0);
+}
+
+TEST_F(WindowsEnvTest, OpenNeverCreatesAndSharesReadingAndWriting) {
+  std::unique_ptr<File> first, second;
+  EXPECT_EQ(env_->OpenExisting(Path("none"), FileAccess::kReadWrite, &first).code(), kFileNotFound);
+  EXPECT_FALSE(env_->Exists(Path("none")));
+
+  WriteFileBytes("shared", "abc");
+  ASSERT_TRUE(env_->OpenExisting(Path("shared"), FileAccess::kReadWrite, &first).ok());
+  ASSERT_TRUE(env_->OpenExisting(Path("shared"), FileAccess::kReadWrite, &second).ok());
+  ASSERT_TRUE(first->Seek(3).ok());
+  ASSERT_TRUE(first->Write("def", 3).ok());
+  char buffer[8];
+  ASSERT_TRUE(ReadFully(*second, buffer, 6).ok());
+  EXPECT_EQ(std::string(buffer, 6), "abcdef");
+  // Created files share the same way.
+  std::unique_ptr<File> created;
+  ASSERT_TRUE(env_->Create(Path("tag.tmp"), &created).ok());
+  ASSERT_TRUE(env_->OpenExisting(Path("tag.tmp"), FileAccess::kReadWrite, &second).ok());
+}
+
+TEST_F(WindowsEnvTest, RenameNeverReplaces) {
+  WriteFileBytes("from", "old");
+  WriteFileBytes("to", "keep");
+  Status status = env_->Rename(Path("from"), Path("to"));
+  EXPECT_FALSE(status.ok());
+  EXPECT_TRUE(status.IsAlreadyExists()) << status.Message();
+  EXPECT_EQ(ReadFileBytes(Path("to")), "keep");
+  EXPECT_EQ(ReadFileBytes(Path("from")), "old");
+
+  ASSERT_TRUE(env_->Rename(Path("from"), Path("from.old")).ok());
+  EXPECT_FALSE(env_->Exists(Path("from")));
+  EXPECT_EQ(ReadFileBytes(Path("from.old")), "old");
+  EXPECT_EQ(env_->Rename(Path("from"), Path("x")).code(), kFileNotFound);
+}
+
+TEST_F(WindowsEnvTest, AnOpenFileCannotBeRenamed) {
+  // Open handles share reading and writing but not deletion.
+  WriteFileBytes("tag.tmp", "x");
+  std::unique_ptr<File> held;
+  ASSERT_TRUE(env_->OpenExisting(Path("tag.tmp"), FileAccess::kReadWrite, &held).ok());
+  Status status = env_->Rename(Path("tag.tmp"), Path("tag.tmp.old"));
+  EXPECT_EQ(status.code(), ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(status.IsAlreadyExists());
+  EXPECT_TRUE(env_->Exists(Path("tag.tmp")));
+}
+
+TEST_F(WindowsEnvTest, Delete) {
+  WriteFileBytes("gone", "x");
+  ASSERT_TRUE(env_->Exists(Path("gone")));
+  ASSERT_TRUE(env_->Delete(Path("gone")).ok());
+  EXPECT_FALSE(env_->Exists(Path("gone")));
+  EXPECT_EQ(env_->Delete(Path("gone")).code(), kFileNotFound);
+  EXPECT_TRUE(env_->Exists(dir_));  // a directory exists too
+}
+
+TEST_F(WindowsEnvTest, ErrorCodesAndMessages) {
+  WriteFileBytes("locked", "x");
+  HANDLE lock = ::CreateFileA(Path("locked").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+
+  struct Case {
+    const char* what;
+    Status status;
+    std::string message;
+  };
+  std::unique_ptr<File> file;
+  const Case cases[] = {
+      {"missing file", env_->OpenExisting(Path("none"), FileAccess::kReadWrite, &file),
+       "File not found"},
+      {"missing folder", env_->OpenExisting(Path("no\\a.mpc"), FileAccess::kReadOnly, &file),
+       "Invalid filename"},
+      {"create in missing folder", env_->Create(Path("no\\log.txt"), &file), "Invalid filename"},
+      {"folder as a file",
+       env_->OpenExisting(dir_.substr(0, dir_.size() - 1), FileAccess::kReadWrite, &file),
+       "File access denied"},
+      {"locked without sharing", env_->OpenExisting(Path("locked"), FileAccess::kReadWrite, &file),
+       "I/O error 32"},
+      {"delete locked", env_->Delete(Path("locked")), "I/O error 32"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(c.status.ok()) << c.what;
+    EXPECT_EQ(c.status.Message(), c.message) << c.what;
+  }
+  ::CloseHandle(lock);
+
+  WriteFileBytes("plain", "x");
+  ASSERT_TRUE(env_->OpenExisting(Path("plain"), FileAccess::kReadOnly, &file).ok());
+  EXPECT_EQ(file->Write("y", 1).Message(), "File access denied");
+  EXPECT_EQ(file->Seek(-1).Message(), "I/O error 131");
+}
+
+TEST_F(WindowsEnvTest, AReadOnlyFileIsNotOpenedForWriting) {
+  WriteFileBytes("readonly", "x");
+  ASSERT_TRUE(::SetFileAttributesA(Path("readonly").c_str(), FILE_ATTRIBUTE_READONLY));
+  std::unique_ptr<File> file;
+  EXPECT_TRUE(env_->OpenExisting(Path("readonly"), FileAccess::kReadOnly, &file).ok());
+  file.reset();
+  HANDLE probe = ::CreateFileA(Path("readonly").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    // Wine keeps the attribute as Unix permissions, which root passes.
+    ::CloseHandle(probe);
+    GTEST_SKIP() << "this system lets the process write a read-only file";
+  }
+  EXPECT_EQ(env_->OpenExisting(Path("readonly"), FileAccess::kReadWrite, &file).Message(),
+            "File access denied");
+  EXPECT_EQ(env_->Create(Path("readonly"), &file).Message(), "File access denied");
+}
+
+TEST(WindowsCodePage, ConvertsThroughTheAnsiCodePage) {
+  if (::GetACP() != 1252) GTEST_SKIP() << "the table is for code page 1252, not " << ::GetACP();
+  Env* env = Env::Default();
+  struct Case {
+    std::string narrow;
+    std::u16string wide;
+  };
+  const Case round_trips[] = {
+      {"", u""},
+      {"Abc", u"Abc"},
+      {"\xE9t\xE9", u"\u00E9t\u00E9"},
+      {"\x80", u"\u20AC"},
+      {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+  };
+  for (const Case& c : round_trips) {
+    EXPECT_EQ(env->CodePageToWide(c.narrow), c.wide);
+    EXPECT_EQ(env->WideToCodePage(c.wide), c.narrow);
+  }
+  // Characters outside the code page become its default character.
+  EXPECT_EQ(env->WideToCodePage(u"\u4E2D\u0100\U0001F600x"), "????x");
+  EXPECT_EQ(env->WideToCodePage(u"\xD800"), "?");
+}
+
+TEST(WindowsNumber, YearTextToDouble) {
+  char separator[8] = {};
+  ASSERT_GT(::GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator), 0);
+  struct Case {
+    std::string text;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {"2002", true, 2002}, {" 12 ", true, 12},  {"-1", true, -1},   {"0000", true, 0},
+      {"0", true, 0},       {"+7", true, 7},     {"abc", false, 0},  {"", false, 0},
+      {"20x", false, 0},    {std::string("1") + separator + "5", true, 1.5},
+  };
+  for (const Case& c : cases) {
+    double value = -99;
+    EXPECT_EQ(win32::TextToDouble(c.text, &value), c.ok) << "[" << c.text << "]";
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << "[" << c.text << "]";
+    }
+  }
+}
+
+// Points a standard handle elsewhere for the length of a test.
+class StdHandleRedirect {
+ public:
+  StdHandleRedirect(DWORD which, HANDLE to) : which_(which), saved_(::GetStdHandle(which)) {
+    ::SetStdHandle(which, to);
+  }
+  ~StdHandleRedirect() { ::SetStdHandle(which_, saved_); }
+
+ private:
+  DWORD which_;
+  HANDLE saved_;
+};
+
+HANDLE CreateInheritable(const std::string& path) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  return ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST_F(WindowsEnvTest, RunAndWaitGivesTheExitCode) {
+  EXPECT_EQ(win32::RunAndWait("zorbant-no-such-program.exe a b", 0), 0u);
+  EXPECT_EQ(win32::RunAndWait(Path("missing.exe"), 0), 0u);
+  EXPECT_EQ(win32::RunAndWait("", 0), 0u);
+  EXPECT_EQ(win32::RunAndWait(ChildCommand("exit 7"), 0), 7u);
+  EXPECT_EQ(win32::RunAndWait(ChildCommand("exit 3000000000"), 0), 3000000000u);
+  // A bare name is found beside the calling program.
+  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe exit 0", 0), 0u);
+  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe exit 42", 0), 42u);
+}
+
+TEST_F(WindowsEnvTest, RunAndWaitHandsOnCommandLineHandlesDirectoryAndWindowFlags) {
+  const std::string out = Path("child.txt");
+  const std::string command =
+      "win32_test_child.exe report \"in file.wav\" \"\" \"out\"\".mpc\" --stderr \"C:\\a b\\\" x";
+  for (const std::uint16_t show : {std::uint16_t{SW_HIDE}, std::uint16_t{SW_SHOWNORMAL}}) {
+    HANDLE handle = CreateInheritable(out);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    {
+      StdHandleRedirect redirect(STD_OUTPUT_HANDLE, handle);
+      EXPECT_EQ(win32::RunAndWait(command, show), 0u);
+    }
+    ::CloseHandle(handle);
+
+    char cwd[MAX_PATH + 1];
+    const DWORD n = ::GetCurrentDirectoryA(sizeof cwd, cwd);
+    const std::string expected = "cmdline=" + command + "\r\n" +
+                                 "arg=[report]\r\n"
+                                 "arg=[in file.wav]\r\n"
+                                 "arg=[out.mpc]\r\n"
+                                 "arg=[--stderr]\r\n"
+                                 "arg=[C:\\a b\\]\r\n"
+                                 "arg=[x]\r\n"
+                                 "cwd=" + std::string(cwd, n) + "\r\n" +
+                                 "flags=" + std::to_string(STARTF_USESHOWWINDOW) +
+                                 " show=" + std::to_string(show) + "\r\n" +
+                                 "acp=65001\r\n";
+    EXPECT_EQ(ReadFileBytes(out), expected);
+  }
+}
+
+TEST(WindowsCodePage, TheManifestMakesTheCodePageUtf8) {
+  // The child carries the program's manifest and checks its conversions.
+  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe code-page", 0), 0u);
+}
+
+TEST_F(WindowsEnvTest, ProbesStandardHandles) {
+  HANDLE file = CreateInheritable(Path("out.bin"));
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  HANDLE read_end, write_end;
+  ASSERT_TRUE(::CreatePipe(&read_end, &write_end, nullptr, 0));
+  HANDLE nul = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(nul, INVALID_HANDLE_VALUE);
+  struct Case {
+    HANDLE handle;
+    win32::HandleKind kind;
+  };
+  const Case cases[] = {
+      {file, win32::HandleKind::kDiskFile},
+      {write_end, win32::HandleKind::kPipe},
+      {nul, win32::HandleKind::kCharacterDevice},
+      {INVALID_HANDLE_VALUE, win32::HandleKind::kUnusable},
+      {nullptr, win32::HandleKind::kUnusable},
+  };
+  for (const Case& c : cases) {
+    StdHandleRedirect out(STD_OUTPUT_HANDLE, c.handle);
+    StdHandleRedirect err(STD_ERROR_HANDLE, c.handle);
+    EXPECT_EQ(win32::ProbeStandardHandle(win32::StandardStream::kOutput), c.kind);
+    EXPECT_EQ(win32::ProbeStandardHandle(win32::StandardStream::kError), c.kind);
+  }
+  ::CloseHandle(nul);
+  ::CloseHandle(read_end);
+  ::CloseHandle(write_end);
+  ::CloseHandle(file);
+}
+
+TEST_F(WindowsEnvTest, WritesStandardHandlesUnchanged) {
+  HANDLE file = CreateInheritable(Path("err.bin"));
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const std::string bytes("a\nb\r\n\0\x1A\xFF", 8);
+  {
+    StdHandleRedirect redirect(STD_ERROR_HANDLE, file);
+    ASSERT_TRUE(win32::WriteStandard(win32::StandardStream::kError, bytes.data(), bytes.size()).ok());
+  }
+  ::CloseHandle(file);
+  EXPECT_EQ(ReadFileBytes(Path("err.bin")), bytes);
+
+  StdHandleRedirect none(STD_OUTPUT_HANDLE, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(win32::WriteStandard(win32::StandardStream::kOutput, "x", 1).ok());
+}
+
+TEST(WindowsStandardInput, ReadsOneLine) {
+  struct Case {
+    std::string input;
+    bool close;  // the writer ends the input
+    std::string line;
+    std::string left;
+  };
+  const Case cases[] = {
+      {"abc\r\nrest", false, "abc", "rest"},
+      {"abc\rrest", false, "abc", "rest"},
+      {"a\nb\r\n", false, "a\nb", ""},
+      {"ab\x1A" "cd", false, "ab", "cd"},
+      {"no line end", true, "no line end", ""},
+      {"", true, "", ""},
+  };
+  for (const Case& c : cases) {
+    HANDLE read_end, write_end;
+    ASSERT_TRUE(::CreatePipe(&read_end, &write_end, nullptr, 0));
+    DWORD put = 0;
+    if (!c.input.empty()) {
+      ASSERT_TRUE(::WriteFile(write_end, c.input.data(), static_cast<DWORD>(c.input.size()), &put,
+                              nullptr));
+    }
+    if (c.close) ::CloseHandle(write_end);
+    {
+      StdHandleRedirect redirect(STD_INPUT_HANDLE, read_end);
+      EXPECT_EQ(win32::ReadStandardInputLine(), c.line) << c.input;
+    }
+    DWORD available = 0;
+    ::PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr);
+    EXPECT_EQ(available, c.left.size()) << c.input;
+    if (!c.close) ::CloseHandle(write_end);
+    ::CloseHandle(read_end);
+  }
+}
+
+TEST_F(WindowsEnvTest, ReadsOneLineFromAFile) {
+  WriteFileBytes("in.txt", "abc\rX");
+  HANDLE file = ::CreateFileA(Path("in.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  {
+    StdHandleRedirect redirect(STD_INPUT_HANDLE, file);
+    EXPECT_EQ(win32::ReadStandardInputLine(), "abc");
+  }
+  LARGE_INTEGER zero = {}, at = {};
+  ASSERT_TRUE(::SetFilePointerEx(file, zero, &at, FILE_CURRENT));
+  EXPECT_EQ(at.QuadPart, 4);  // the byte after the carriage return is no line feed: it stays
+  ::CloseHandle(file);
+}
+
+TEST_F(WindowsEnvTest, LogFileIsSharedWithReadersOnly) {
+  std::unique_ptr<File> log, other;
+  EXPECT_EQ(win32::OpenLogFile(Path("log.txt"), win32::LogFileOpen::kExisting, &log).code(),
+            kFileNotFound);
+  EXPECT_EQ(win32::OpenLogFile(Path("no\\log.txt"), win32::LogFileOpen::kCreate, &log).code(),
+            kInvalidFilename);
+
+  WriteFileBytes("log.txt", "earlier\x1A");
+  ASSERT_TRUE(win32::OpenLogFile(Path("log.txt"), win32::LogFileOpen::kExisting, &log).ok());
+  char buffer[16];
+  ASSERT_TRUE(ReadFully(*log, buffer, 8).ok());
+  EXPECT_EQ(env_->OpenExisting(Path("log.txt"), FileAccess::kReadWrite, &other).code(),
+            ERROR_SHARING_VIOLATION);
+  HANDLE reader = ::CreateFileA(Path("log.txt").c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+  ::CloseHandle(reader);
+  ASSERT_TRUE(log->Close().ok());
+
+  ASSERT_TRUE(win32::OpenLogFile(Path("log.txt"), win32::LogFileOpen::kCreate, &log).ok());
+  std::int64_t size = -1;
+  ASSERT_TRUE(log->Size(&size).ok());
+  EXPECT_EQ(size, 0);
+  ASSERT_TRUE(log->Write("new\r\n", 5).ok());
+  EXPECT_EQ(env_->OpenExisting(Path("log.txt"), FileAccess::kReadWrite, &other).code(),
+            ERROR_SHARING_VIOLATION);
+  ASSERT_TRUE(log->Close().ok());
+  EXPECT_EQ(ReadFileBytes(Path("log.txt")), "new\r\n");
+}
+
+}  // namespace
+}  // namespace zorbant

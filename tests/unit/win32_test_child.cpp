@@ -1,0 +1,60 @@
+// A child process for the Win32 tests, built with the UTF-8 code page
+// manifest like the program itself.
+//   exit N       ends with exit code N
+//   report ...   writes to its standard output what it received: the command
+//                line, the arguments as cut, the current directory, the
+//                startup flags and the code page
+//   code-page    checks the UTF-8 conversions; ends with 0 when all hold
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/Env.h"
+#include "platform/win32_services.h"
+
+namespace {
+
+void Put(const std::string& line) {
+  const std::string text = line + "\r\n";
+  zorbant::win32::WriteStandard(zorbant::win32::StandardStream::kOutput, text.data(), text.size());
+}
+
+int Report(const std::vector<std::string>& args) {
+  Put(std::string("cmdline=") + ::GetCommandLineA());
+  for (const std::string& arg : args) Put("arg=[" + arg + "]");
+  char cwd[MAX_PATH + 1];
+  const DWORD n = ::GetCurrentDirectoryA(sizeof cwd, cwd);
+  Put("cwd=" + std::string(cwd, n));
+  STARTUPINFOA startup;
+  ::GetStartupInfoA(&startup);
+  Put("flags=" + std::to_string(startup.dwFlags) + " show=" + std::to_string(startup.wShowWindow));
+  Put("acp=" + std::to_string(::GetACP()));
+  return 0;
+}
+
+int CheckCodePage() {
+  zorbant::Env* env = zorbant::Env::Default();
+  int failures = 0;
+  if (::GetACP() != CP_UTF8) failures |= 1;
+  if (env->CodePageToWide("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80") != u"\u00E9\u20AC\U0001F600")
+    failures |= 2;
+  if (env->WideToCodePage(u"\u00E9\u20AC\U0001F600\u4E2D") !=
+      "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xE4\xB8\xAD")
+    failures |= 4;
+  if (env->CodePageToWide("a\xC3") != u"a\uFFFD") failures |= 8;
+  if (env->WideToCodePage(u"\xD800" "b") != "\xEF\xBF\xBD" "b") failures |= 16;
+  return failures;
+}
+
+}  // namespace
+
+int main() {
+  const std::vector<std::string> args = zorbant::win32::Arguments();
+  if (args.size() == 2 && args[0] == "exit")
+    ::ExitProcess(static_cast<UINT>(std::strtoul(args[1].c_str(), nullptr, 10)));
+  if (!args.empty() && args[0] == "report") return Report(args);
+  if (args.size() == 1 && args[0] == "code-page") return CheckCodePage();
+  return 255;
+}

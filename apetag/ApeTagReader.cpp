@@ -1,4 +1,5 @@
 // Reading a tag from a file.
+#include <algorithm>
 #include <new>
 
 #include "apetag/ApeTag.h"
@@ -70,7 +71,10 @@ void TApeTag::ReadFromFile(const std::string& file_name) {
       Check(file->Seek(items_at));
     }
     TTagInput input(*file, items_at, size);
-    if (chosen.ItemCount > input.Remaining() / kSmallestItem) throw EInOutError(kReadBeyondEnd);
+    // A footer with a negative TagSize puts the items past the end: nothing
+    // to read there, which is no failure while the tag announces no item.
+    const std::int64_t remaining = std::max<std::int64_t>(input.Remaining(), 0);
+    if (chosen.ItemCount > remaining / kSmallestItem) throw EInOutError(kReadBeyondEnd);
     Items.resize(static_cast<std::size_t>(chosen.ItemCount));
     const bool version1 = chosen.Version <= 1000;
     for (TApeTagItem& item : Items) ReadItem(input, item, version1, *env_);

@@ -37,6 +37,7 @@ class MemFile final : public File {
   Status Write(const void* data, std::size_t n) override {
     if (!writable_) return Status::Error(EBADF);
     const auto end = static_cast<std::size_t>(position_) + n;
+    if (end > MemEnv::kCapacity) return Status::Error(kDiskFull);
     if (bytes_->size() < end) bytes_->resize(end, '\0');
     if (n > 0) std::memcpy(bytes_->data() + position_, data, n);
     position_ += static_cast<std::int64_t>(n);
@@ -44,6 +45,7 @@ class MemFile final : public File {
   }
   Status Truncate() override {
     if (!writable_) return Status::Error(EINVAL);
+    if (static_cast<std::size_t>(position_) > MemEnv::kCapacity) return Status::Error(kDiskFull);
     bytes_->resize(static_cast<std::size_t>(position_), '\0');
     return Status::OK();
   }

@@ -4,6 +4,8 @@
 // write there leaves zeros in the gap, a seek before the start fails with
 // EINVAL, a deleted file stays readable through handles still open, and a
 // rename never replaces a file.  Code page conversions are the real Env's.
+// A file cannot grow past kCapacity: such a write fails as on a full disk
+// (a footer with a negative TagSize sends the writer up to 2 GiB past the end).
 #pragma once
 
 #include <map>
@@ -16,6 +18,8 @@ namespace zorbant {
 
 class MemEnv final : public Env {
  public:
+  static constexpr std::size_t kCapacity = 64u << 20;
+
   explicit MemEnv(Env* code_page = Env::Default()) : code_page_(code_page) {}
 
   // Makes or replaces a file with |bytes|.

@@ -103,7 +103,10 @@ TEST(CrashSafety, KilledRewriteLeavesTheAudioWholeInTheFileOrItsCopy) {
   for (unsigned long i = 0; i < kills; ++i) {
     // Each run rewrites: it either puts a tag at the start or removes one.
     const bool at_start = AudioOffset(before) == 0 || random() % 2 == 0;
-    const std::chrono::microseconds delay(random() % static_cast<std::uint64_t>(full.count() * 11 / 10 + 1));
+    // One kill in four within the first 2 ms, around the rename; the others
+    // anywhere in the run.
+    const std::uint64_t span = random() % 4 == 0 ? 2000 : static_cast<std::uint64_t>(full.count() * 11 / 10 + 1);
+    const std::chrono::microseconds delay(random() % span);
     SCOPED_TRACE("kill " + std::to_string(i + 1) + " after " + std::to_string(delay.count()) + " us");
     if (RunWriter(name, Tag(at_start, static_cast<int>(i) + 2), delay)) ++finished;
 

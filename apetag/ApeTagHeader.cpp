@@ -1,6 +1,7 @@
 #include "apetag/ApeTagHeader.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Env.h"
@@ -59,7 +60,13 @@ void WriteBlock(File& file, const TApeTagHeader& block) {
 
 std::int32_t VersionToBlock(float version) {
   // nearbyint rounds half to even in the default rounding mode.
-  return static_cast<std::int32_t>(std::nearbyint(static_cast<double>(version) * 1000.0));
+  const double scaled = std::nearbyint(static_cast<double>(version) * 1000.0);
+  // A version read from a block near the ends of its range comes back a
+  // little outside it through the float; a number past the range has no int.
+  if (std::isnan(scaled)) return 0;
+  if (scaled >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  if (scaled <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  return static_cast<std::int32_t>(scaled);
 }
 
 float VersionFromBlock(std::int32_t version) { return static_cast<float>(version / 1000.0); }

@@ -72,7 +72,10 @@ void TApeTag::ReadFromFile(const std::string& file_name) {
       Check(file->Seek(items_at));
     }
     TTagInput input(*file, items_at, size);
-    if (chosen.ItemCount > input.Remaining() / kSmallestItem) throw EInOutError(kReadBeyondEnd);
+    // A footer with a negative TagSize puts the items past the end: nothing
+    // to read there, which is no failure while the tag announces no item.
+    const std::int64_t remaining = std::max<std::int64_t>(input.Remaining(), 0);
+    if (chosen.ItemCount > remaining / kSmallestItem) throw EInOutError(kReadBeyondEnd);
     // Memory grows with the items actually read, not with the count a
     // header claims: a tag at the start may claim as many as the whole file
     // could hold.

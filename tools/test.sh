@@ -10,3 +10,5 @@ need_packages cmake make g++ pkg-config googletest libgtest-dev libgmock-dev \
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZORBANT_TESTS=ON >/dev/null
 cmake --build build -j "$(jobs)"
 ctest --test-dir build --output-on-failure -j "$(jobs)"
+bash tools/sanitize.sh   # the unit and end-to-end tests again, under ASan and UBSan
+bash tools/fuzz.sh       # each fuzz target for a bounded time, about a minute in all

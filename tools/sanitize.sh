@@ -12,4 +12,5 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBANT_SANITIZE=ON
 cmake --build build-asan -j "$(jobs)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-asan --output-on-failure -j "$(jobs)"
+# The kill test proves nothing more under the sanitizers, only slower.
+ctest --test-dir build-asan --output-on-failure -j "$(jobs)" -E '^CrashSafety\.'

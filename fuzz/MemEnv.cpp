@@ -21,7 +21,7 @@ class MemFile final : public File {
     return Status::OK();
   }
   Status Seek(std::int64_t position) override {
-    if (position < 0) return Status::Error(EINVAL);
+    if (position < 0) return Status::Platform(EINVAL);
     position_ = position;
     return Status::OK();
   }
@@ -35,7 +35,7 @@ class MemFile final : public File {
     return Status::OK();
   }
   Status Write(const void* data, std::size_t n) override {
-    if (!writable_) return Status::Error(EBADF);
+    if (!writable_) return Status::Platform(EBADF);
     const auto end = static_cast<std::size_t>(position_) + n;
     if (end > MemEnv::kCapacity) return Status::Error(kDiskFull);
     if (bytes_->size() < end) bytes_->resize(end, '\0');
@@ -44,7 +44,7 @@ class MemFile final : public File {
     return Status::OK();
   }
   Status Truncate() override {
-    if (!writable_) return Status::Error(EINVAL);
+    if (!writable_) return Status::Platform(EINVAL);
     if (static_cast<std::size_t>(position_) > MemEnv::kCapacity) return Status::Error(kDiskFull);
     bytes_->resize(static_cast<std::size_t>(position_), '\0');
     return Status::OK();

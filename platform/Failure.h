@@ -36,7 +36,7 @@ class EOutOfMemory : public EFailure {
 
 // Turns a failed platform status into the I/O failure it stands for.
 inline void Check(const Status& status) {
-  if (!status.ok()) throw EInOutError(status.code());
+  if (!status.ok()) throw EInOutError(status.code(), status.Message());
 }
 
 }  // namespace zorbant

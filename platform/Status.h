@@ -28,18 +28,25 @@ class Status {
  public:
   Status() = default;
   static Status OK() { return Status(); }
-  static Status Error(int code) { return Status(code, false); }
+  // One of the program's codes above.
+  static Status Error(int code) { return Status(code, false, false); }
+  // The platform's own error number, told as "I/O error N" even where it
+  // equals one of the program's codes (EIO is 5 on Linux).
+  static Status Platform(int code) { return Status(code, true, false); }
   // The target of a rename exists already; |code| is the platform's number.
-  static Status AlreadyExists(int code) { return Status(code, true); }
+  static Status AlreadyExists(int code) { return Status(code, true, true); }
 
   bool ok() const { return code_ == kOk; }
   int code() const { return code_; }
   bool IsAlreadyExists() const { return already_exists_; }
-  std::string Message() const { return ErrorMessage(code_); }
+  std::string Message() const {
+    return platform_ ? "I/O error " + std::to_string(code_) : ErrorMessage(code_);
+  }
 
  private:
-  Status(int code, bool exists) : code_(code), already_exists_(exists) {}
+  Status(int code, bool platform, bool exists) : code_(code), platform_(platform), already_exists_(exists) {}
   int code_ = kOk;
+  bool platform_ = false;
   bool already_exists_ = false;
 };
 

@@ -56,7 +56,7 @@ Status ErrnoStatus(int err, const std::string* path = nullptr) {
     case EEXIST:
       return Status::AlreadyExists(err);
     default:
-      return Status::Error(err);
+      return Status::Platform(err);
   }
 }
 

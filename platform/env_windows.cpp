@@ -42,7 +42,7 @@ Status Win32Status(DWORD err) {
       // A failed call that leaves no error must not read as success.
       return Status::Error(ERROR_GEN_FAILURE);
     default:
-      return Status::Error(static_cast<int>(err));
+      return Status::Platform(static_cast<int>(err));
   }
 }
 

@@ -98,6 +98,9 @@ TEST(EnvPosix, MessagesOfTheCodes) {
   EXPECT_EQ(Status::Error(101).Message(), "Disk full");
   EXPECT_EQ(Status::Error(106).Message(), "Invalid numeric input");
   EXPECT_EQ(Status::Error(32).Message(), "I/O error 32");
+  // A platform number is told as one, even where it equals a code (EIO).
+  EXPECT_EQ(Status::Platform(5).Message(), "I/O error 5");
+  EXPECT_EQ(Status::Platform(101).Message(), "I/O error 101");
 }
 
 TEST(EnvPosix, CodePageIsUtf8) {

@@ -439,13 +439,13 @@ TEST_F(WindowsEnvTest, ReadsOneLineFromAFile) {
 
 TEST_F(WindowsEnvTest, LogFileIsSharedWithReadersOnly) {
   std::unique_ptr<File> log, other;
-  EXPECT_EQ(win32::OpenLogFile(Path("log.txt"), win32::LogFileOpen::kExisting, &log).code(),
+  EXPECT_EQ(win32::OpenLogFile(Path("log.txt"), LogFileOpen::kExisting, &log).code(),
             kFileNotFound);
-  EXPECT_EQ(win32::OpenLogFile(Path("no\\log.txt"), win32::LogFileOpen::kCreate, &log).code(),
+  EXPECT_EQ(win32::OpenLogFile(Path("no\\log.txt"), LogFileOpen::kCreate, &log).code(),
             kInvalidFilename);
 
   WriteFileBytes("log.txt", "earlier\x1A");
-  ASSERT_TRUE(win32::OpenLogFile(Path("log.txt"), win32::LogFileOpen::kExisting, &log).ok());
+  ASSERT_TRUE(win32::OpenLogFile(Path("log.txt"), LogFileOpen::kExisting, &log).ok());
   char buffer[16];
   ASSERT_TRUE(ReadFully(*log, buffer, 8).ok());
   EXPECT_EQ(env_->OpenExisting(Path("log.txt"), FileAccess::kReadWrite, &other).code(),
@@ -456,7 +456,7 @@ TEST_F(WindowsEnvTest, LogFileIsSharedWithReadersOnly) {
   ::CloseHandle(reader);
   ASSERT_TRUE(log->Close().ok());
 
-  ASSERT_TRUE(win32::OpenLogFile(Path("log.txt"), win32::LogFileOpen::kCreate, &log).ok());
+  ASSERT_TRUE(win32::OpenLogFile(Path("log.txt"), LogFileOpen::kCreate, &log).ok());
   std::int64_t size = -1;
   ASSERT_TRUE(log->Size(&size).ok());
   EXPECT_EQ(size, 0);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every test: installs what they need (Debian, as root), builds, runs them.
+# Every test: installs what they need (Debian, as root), builds, runs them:
+# the Linux build here, then the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
@@ -10,3 +11,5 @@ need_packages cmake make g++ pkg-config googletest libgtest-dev libgmock-dev \
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZORBANT_TESTS=ON >/dev/null
 cmake --build build -j "$(jobs)"
 ctest --test-dir build --output-on-failure -j "$(jobs)"
+
+bash tools/test-windows.sh

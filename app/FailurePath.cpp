@@ -4,16 +4,7 @@
 
 namespace zorbant {
 
-void WaitForEnter(Env& env) {
-  char c = 0;
-  while (env.ReadStdinByte(&c)) {
-    if (c == '\n' || c == 26) return;
-    if (c == '\r') {
-      env.ReadStdinByte(&c);
-      return;
-    }
-  }
-}
+void WaitForEnter(Env& env) { env.ReadStdinLine(); }
 
 int ReportFailure(Env& env, bool console_ok, const std::string& message) {
   if (!console_ok) return 1;

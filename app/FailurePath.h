@@ -12,8 +12,7 @@ namespace zorbant {
 // standard output nothing is shown, so there is nothing to wait for.
 int ReportFailure(Env& env, bool console_ok, const std::string& message);
 
-// Reads up to a line end: CR (and the LF after it), a lone LF, byte 26, or
-// the end of the input.
+// Reads one line of standard input (Env::ReadStdinLine).
 void WaitForEnter(Env& env);
 
 }  // namespace zorbant

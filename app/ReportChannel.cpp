@@ -13,7 +13,7 @@ constexpr char kEndMark = 26;
 
 std::unique_ptr<File> OpenForAppending(Env& env, const std::string& name) {
   std::unique_ptr<File> file;
-  Check(env.OpenExisting(name, FileAccess::kReadWrite, &file));
+  Check(env.OpenLogFile(name, LogFileOpen::kExisting, &file));
   std::int64_t size = 0;
   Check(file->Size(&size));
   const std::int64_t tail = size < kEndMarkWindow ? size : kEndMarkWindow;
@@ -53,7 +53,7 @@ void TReportChannel::OpenLog(const std::string& name) {
   } catch (const EFailure&) {
     log_.reset();
     std::unique_ptr<File> created;
-    Check(env_.Create(name, &created));
+    Check(env_.OpenLogFile(name, LogFileOpen::kCreate, &created));
     log_ = std::move(created);
   }
 }

@@ -28,12 +28,17 @@ Status Env::WriteStdout(std::string_view bytes) {
 Status Env::WriteStderr(std::string_view bytes) {
   return Default() != this ? Default()->WriteStderr(bytes) : Status::Error(kAccessDenied);
 }
-bool Env::ReadStdinByte(char* byte) { return Default() != this && Default()->ReadStdinByte(byte); }
+std::string Env::ReadStdinLine() { return Default() != this ? Default()->ReadStdinLine() : std::string(); }
 std::uint32_t Env::RunAndWait(const ProcessLaunch& launch) {
   return Default() != this ? Default()->RunAndWait(launch) : 0;
 }
 bool Env::TextToDouble(const std::string& text, double* value) {
   return Default() != this && Default()->TextToDouble(text, value);
 }
+// The log file is one more file of this Env.
+Status Env::OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file) {
+  return how == LogFileOpen::kExisting ? OpenExisting(name, FileAccess::kReadWrite, file) : Create(name, file);
+}
+bool Env::IsLeadByte(char byte) { return Default() != this && Default()->IsLeadByte(byte); }
 
 }  // namespace zorbant

@@ -37,6 +37,10 @@ class File {
 
 enum class FileAccess { kReadWrite, kReadOnly };
 
+// The --stderr log file: one that exists, opened for reading and writing, or
+// a new one, opened for writing (emptying one of that name).
+enum class LogFileOpen { kExisting, kCreate };
+
 // How to start a program.  Each platform takes the form it starts programs
 // from: Windows the whole command line, POSIX the argument vector and the
 // names to look the program up by.
@@ -92,8 +96,11 @@ class Env {
   // All of |bytes| at once, unbuffered.
   virtual Status WriteStdout(std::string_view bytes);
   virtual Status WriteStderr(std::string_view bytes);
-  // One byte of standard input; false at its end or on an error.
-  virtual bool ReadStdinByte(char* byte);
+  // One line of standard input, without its line end.  The line ends at a
+  // carriage return (the line feed right after it goes too when it is there
+  // already: the call never waits for it), a byte 26, the end of the input
+  // or an error; on POSIX also at a lone line feed.
+  virtual std::string ReadStdinLine();
   // Starts the program and waits for it to end, without a time limit.  The
   // child inherits standard input, output and error, the current directory
   // and the environment.  Gives its exit code, or 0 when it cannot start.
@@ -101,6 +108,16 @@ class Env {
   // Text to a number by the user's numeric conventions, blanks around it
   // allowed; false unless the whole text is one number.
   virtual bool TextToDouble(const std::string& text, double* value);
+
+  // Opens the log file (see LogFileOpen).  Windows lets other handles only
+  // read it meanwhile; elsewhere it is a plain open or create, which is
+  // also what an Env that does not provide this gets, through its own
+  // OpenExisting and Create.
+  virtual Status OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file);
+  // Whether |byte| is the first of a double-byte character in the system's
+  // code page, so that the byte after it is no character of its own.  Never
+  // in UTF-8, where no byte of a multi-byte character is ASCII.
+  virtual bool IsLeadByte(char byte);
 };
 
 // Reads exactly |n| bytes or fails with kReadBeyondEnd.

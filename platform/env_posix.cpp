@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <locale.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -256,13 +257,18 @@ class PosixEnv final : public Env {
   Status WriteStdout(std::string_view bytes) override { return WriteAll(STDOUT_FILENO, bytes); }
   Status WriteStderr(std::string_view bytes) override { return WriteAll(STDERR_FILENO, bytes); }
 
-  bool ReadStdinByte(char* byte) override {
-    for (;;) {
-      ssize_t got = ::read(STDIN_FILENO, byte, 1);
-      if (got == 1) return true;
-      if (got < 0 && errno == EINTR) continue;
-      return false;
+  std::string ReadStdinLine() override {
+    std::string line;
+    char c = 0;
+    while (ReadStdinByte(&c)) {
+      if (c == '\n' || c == kEndMark) break;
+      if (c == '\r') {
+        SkipLineFeed();
+        break;
+      }
+      line.push_back(c);
     }
+    return line;
   }
 
   // No shell: the program gets the argument vector as it is.
@@ -303,6 +309,9 @@ class PosixEnv final : public Env {
     return 0;
   }
 
+  // Multi-byte characters of UTF-8 hold no ASCII byte.
+  bool IsLeadByte(char) override { return false; }
+
   bool TextToDouble(const std::string& text, double* value) override {
     std::string::size_type first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return false;
@@ -325,6 +334,32 @@ class PosixEnv final : public Env {
   }
 
  private:
+  static constexpr char kEndMark = 26;
+
+  static bool ReadStdinByte(char* byte) {
+    for (;;) {
+      ssize_t got = ::read(STDIN_FILENO, byte, 1);
+      if (got == 1) return true;
+      if (got < 0 && errno == EINTR) continue;
+      return false;
+    }
+  }
+
+  // Takes the line feed after a carriage return when it is there, without
+  // waiting for one that has not come yet.
+  static void SkipLineFeed() {
+    char c = 0;
+    struct stat st;
+    if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+      if (ReadStdinByte(&c) && c != '\n') ::lseek(STDIN_FILENO, -1, SEEK_CUR);
+      return;
+    }
+    // A pipe or a terminal cannot give a byte back; what follows a carriage
+    // return there is its line feed.
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) ReadStdinByte(&c);
+  }
+
   bool restore_sigpipe_ = false;
 };
 

@@ -236,6 +236,39 @@ class WindowsEnv final : public Env {
     }
     return out;
   }
+
+  // The front end's services.  |argv| is the C runtime's cut of the command
+  // line, by rules of its own: the program cuts the line itself.
+  std::vector<std::string> Arguments(int, char**) override { return win32::Arguments(); }
+
+  bool ProbeStdout() override {
+    return win32::ProbeStandardHandle(win32::StandardStream::kOutput) != win32::HandleKind::kUnusable;
+  }
+
+  Status WriteStdout(std::string_view bytes) override {
+    return win32::WriteStandard(win32::StandardStream::kOutput, bytes.data(), bytes.size());
+  }
+
+  Status WriteStderr(std::string_view bytes) override {
+    return win32::WriteStandard(win32::StandardStream::kError, bytes.data(), bytes.size());
+  }
+
+  std::string ReadStdinLine() override { return win32::ReadStandardInputLine(); }
+
+  std::uint32_t RunAndWait(const ProcessLaunch& launch) override {
+    return win32::RunAndWait(launch.command_line, launch.show_window);
+  }
+
+  bool TextToDouble(const std::string& text, double* value) override {
+    return win32::TextToDouble(text, value);
+  }
+
+  Status OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file) override {
+    return win32::OpenLogFile(name, how, file);
+  }
+
+  // Of the system's code page; never in UTF-8.
+  bool IsLeadByte(char byte) override { return ::IsDBCSLeadByte(static_cast<BYTE>(byte)) != FALSE; }
 };
 
 HANDLE StandardHandle(win32::StandardStream stream) {

@@ -40,9 +40,7 @@ Status WriteStandard(StandardStream stream, const void* data, std::size_t n);
 // comes first.  Gives the bytes before the one that ended the line.
 std::string ReadStandardInputLine();
 
-// The log file, shared with readers only: an existing file opened for
-// reading and writing, or a new one (emptying one of that name) for writing.
-enum class LogFileOpen { kExisting, kCreate };
+// The log file (see LogFileOpen), shared with readers only.
 Status OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file);
 
 // Text in the system's code page to a number, by the user's default locale

@@ -6,8 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
 
+# locales: localedef and the definitions of the locales that tests run in.
 need_packages cmake make googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  wine64 wine
+  wine64 wine locales
 
 mkdir -p build-win/wineprefix
 export WINEPREFIX="$PWD/build-win/wineprefix"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every test: installs what they need (Debian, as root), builds, runs them.
+# Every test: installs what they need (Debian, as root), builds, runs them:
+# the Linux build here, then the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
@@ -10,5 +11,6 @@ need_packages cmake make g++ pkg-config googletest libgtest-dev libgmock-dev \
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZORBANT_TESTS=ON >/dev/null
 cmake --build build -j "$(jobs)"
 ctest --test-dir build --output-on-failure -j "$(jobs)"
-bash tools/sanitize.sh   # the unit and end-to-end tests again, under ASan and UBSan
-bash tools/fuzz.sh       # each fuzz target for a bounded time, about a minute in all
+bash tools/sanitize.sh      # the unit and end-to-end tests again, under ASan and UBSan
+bash tools/fuzz.sh          # each fuzz target for a bounded time, about a minute in all
+bash tools/test-windows.sh  # the Windows build, cross-compiled, its tests under Wine

@@ -1,5 +1,8 @@
 // Each test gets a folder of its own: bin/ holds the stand-in encoder as
-// "mppenc.exe" and is the whole PATH; work/ is the current directory.
+// "mppenc.exe"; work/ is the current directory.  On POSIX bin/ is the whole
+// PATH.  On Windows bin/ also holds a copy of the program, so that the
+// system's search for a bare name finds the encoder beside it, as a user
+// installs the two; PATH is the test's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +20,16 @@ inline const std::string kBanner = "ZORBANT v0.32    Musepack encoding with APE 
 // What the stand-in encoder writes unless told otherwise.
 inline const std::string kStream = "MPCK stand-in stream\n";
 
+// What ends a folder in the program's file names, and separates the
+// folders of PATH.
+#ifdef _WIN32
+inline const std::string kSep = "\\";
+inline constexpr char kPathListSep = ';';
+#else
+inline const std::string kSep = "/";
+inline constexpr char kPathListSep = ':';
+#endif
+
 // The report as the program writes it: the encoder's command line, the tag
 // type (0: none) with one line per item, and the closing separator.
 std::string ExpectedReport(const std::string& command, int tag_mode, const std::vector<std::string>& item_lines);
@@ -24,6 +37,11 @@ std::string ExpectedReport(const std::string& command, int tag_mode, const std::
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+void MakeDirectory(const std::string& path);
+#ifdef _WIN32
+// A program of the build by its path relative to the tests (ZORBANT_EXE...).
+std::string BuiltProgram(const char* relative);
+#endif
 
 class E2eTest : public ::testing::Test {
  protected:
@@ -33,8 +51,8 @@ class E2eTest : public ::testing::Test {
   // Copies the stand-in encoder to |dir|/|name|.
   void InstallEncoder(const std::string& dir, const std::string& name);
 
-  // Runs build/zorbant in work/ with |args| and an environment of PATH
-  // (path_), the stand-in's record file and env_.
+  // Runs the program with |args| in work/, with PATH (path_), the stand-in's
+  // record file and env_ in its environment.
   ProcessResult Run(const std::vector<std::string>& args, ProcessOptions options = {});
 
   // The arguments the encoder got (argv[0] left out), or none when it did
@@ -42,13 +60,21 @@ class E2eTest : public ::testing::Test {
   std::optional<std::vector<std::string>> EncoderArgs() const;
   // The name the encoder was started under.
   std::string EncoderName() const;
+#ifdef _WIN32
+  // The encoder's GetCommandLineA, byte for byte.
+  std::string EncoderCommandLine() const;
+  // Its GetStartupInfoA: "flags=N show=N".
+  std::string EncoderStartup() const;
+#endif
 
-  std::string Work(const std::string& name) const { return work_ + "/" + name; }
+  std::string In(const std::string& dir, const std::string& name) const { return dir + kSep + name; }
+  std::string Work(const std::string& name) const { return In(work_, name); }
   std::string ReadWork(const std::string& name) const { return ReadFileBytes(Work(name)); }
   void WriteWork(const std::string& name, const std::string& bytes) const { WriteFileBytes(Work(name), bytes); }
 
   std::string root_, bin_, work_;
-  std::string path_;              // PATH for the program; bin_ unless a test changes it
+  std::string program_;           // the program that Run starts
+  std::string path_;              // PATH for the program
   std::vector<std::string> env_;  // more "NAME=value" for the program and the encoder
 
  private:

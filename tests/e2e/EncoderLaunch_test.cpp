@@ -1,6 +1,9 @@
 // How the encoder is found, started and waited for.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 
@@ -16,9 +19,36 @@ class EncoderLaunch : public E2eTest {
  protected:
   void SetUp() override {
     E2eTest::SetUp();
-    std::filesystem::remove(bin_ + "/mppenc.exe");
+    std::filesystem::remove(In(bin_, "mppenc.exe"));
   }
 };
+
+#ifdef _WIN32
+// The system's search for a bare name: the program's own folder, the
+// current directory, the system folders, then PATH.
+TEST_F(EncoderLaunch, SystemSearchFindsTheEncoder) {
+  const std::string tools = In(root_, "tools");
+  MakeDirectory(tools);
+  InstallEncoder(tools, "mppenc.exe");
+  const std::string own_path = path_;
+  path_ = tools + kPathListSep + own_path;
+  Run({"in.wav", "out.mpc"});
+  EXPECT_EQ(EncoderArgs(), Args({"in.wav", "out.mpc"})) << "on PATH";
+
+  std::filesystem::remove(In(root_, "record"));
+  path_ = own_path;
+  InstallEncoder(work_, "mppenc.exe");
+  Run({"in.wav", "out.mpc"});
+  EXPECT_EQ(EncoderArgs(), Args({"in.wav", "out.mpc"})) << "in the current directory";
+}
+
+TEST_F(EncoderLaunch, EncoderFoundNowhereLeavesTheTagWithoutAFile) {
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "T=1"});
+  EXPECT_FALSE(EncoderArgs());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "File not found\r\nPress Enter to exit\r\n");
+}
+#else
 
 TEST_F(EncoderLaunch, NamesAreTriedInOrderThroughTheWholePath) {
   const std::string second = root_ + "/bin2";
@@ -53,6 +83,8 @@ TEST_F(EncoderLaunch, AFileThatCannotRunIsPassedOver) {
   Run({"in.wav", "out.mpc"});
   EXPECT_EQ(EncoderArgs(), Args({"in.wav", "out.mpc"}));
 }
+
+#endif
 
 TEST_F(EncoderLaunch, EncoderIsWaitedForAndItsExitCodeIgnored) {
   InstallEncoder(bin_, "mppenc.exe");

@@ -9,21 +9,29 @@ namespace zorbant::testing {
 
 struct ProcessOptions {
   std::string cwd;                  // empty: the test's own
-  std::vector<std::string> env;     // "NAME=value", the child's whole environment
+  // "NAME=value".  POSIX: the child's whole environment.  Windows: these on
+  // top of the test's own environment, which the system needs.
+  std::vector<std::string> env;
   std::string stdin_data;           // fed through a pipe
   bool keep_stdin_open = false;     // close the pipe only once the child has ended
-  bool close_stdout = false;        // the child starts without fd 1
-  bool close_stderr = false;        // the child starts without fd 2
-  std::string stdout_file;          // fd 1 on this file instead of a pipe
+  bool close_stdout = false;        // the child starts without a standard output
+  bool close_stderr = false;        // the child starts without a standard error
+  std::string stdout_file;          // standard output on this file instead of a pipe
+  // Windows: the command line after the program's quoted path, as it is,
+  // in place of the arguments.
+  std::string raw_arguments;
 };
 
 struct ProcessResult {
-  int exit_code = -1;  // the signal's number + 128 when one ended it
+  int exit_code = -1;  // POSIX: the signal's number + 128 when one ended it
   std::string out;
   std::string err;
 };
 
-// argv[0] is the program's path; no PATH search.
+// argv[0] is the program's path; no search.  On Windows each argument goes
+// onto the command line in double quotes, with the text in UTF-8 handed
+// over as UTF-16, as a ripper hands over its own; an argument cannot hold a
+// double quote there.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
 
 }  // namespace zorbant::testing

@@ -1,8 +1,6 @@
 // The banner, the report and the --stderr log file.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/ExpectedTag.h"
 
@@ -40,25 +38,24 @@ TEST_F(Report, WithoutStandardOutputThereIsNoBannerAndNoReport) {
 }
 
 TEST_F(Report, LogBesideTheOutputTakesTheReportAndTheEncodersLines) {
-  std::filesystem::create_directory(Work("music"));
-  const ProcessResult r =
-      Run({"--stderr", "log.txt", "--verbose", "in.wav", "music/out.mpc", "--tags2", "Artist=A"});
+  MakeDirectory(Work("music"));
+  const std::string out = "music" + kSep + "out.mpc", log = "music" + kSep + "log.txt";
+  const ProcessResult r = Run({"--stderr", "log.txt", "--verbose", "in.wav", out, "--tags2", "Artist=A"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, kBanner);
-  EXPECT_EQ(EncoderArgs(), Args({"--stderr", "music/log.txt", "--verbose", "in.wav", "music/out.mpc"}));
-  EXPECT_EQ(ReadWork("music/log.txt"),
-            ExpectedReport("mppenc.exe --stderr \"music/log.txt\" \"--verbose\" \"in.wav\" \"music/out.mpc\"", 2,
-                           {"Artist       = A"}) +
-                kEncoderLine);
+  EXPECT_EQ(EncoderArgs(), Args({"--stderr", log, "--verbose", "in.wav", out}));
+  EXPECT_EQ(ReadWork(log), ExpectedReport("mppenc.exe --stderr \"" + log + "\" \"--verbose\" \"in.wav\" \"" + out + "\"",
+                                          2, {"Artist       = A"}) +
+                               kEncoderLine);
   EXPECT_FALSE(FileExists(Work("log.txt")));
 }
 
 TEST_F(Report, LogNameWithAFolderIsTakenAsItIs) {
-  std::filesystem::create_directory(root_ + "/logs");
-  std::filesystem::create_directory(Work("music"));
-  const std::string log = root_ + "/logs/x.txt";
-  Run({"in.wav", "music/out.mpc", "--stderr", log});
-  EXPECT_EQ(EncoderArgs(), Args({"--stderr", log, "in.wav", "music/out.mpc"}));
+  MakeDirectory(In(root_, "logs"));
+  MakeDirectory(Work("music"));
+  const std::string log = In(In(root_, "logs"), "x.txt"), out = "music" + kSep + "out.mpc";
+  Run({"in.wav", out, "--stderr", log});
+  EXPECT_EQ(EncoderArgs(), Args({"--stderr", log, "in.wav", out}));
   EXPECT_EQ(ReadFileBytes(log), kEncoderLine);
 }
 
@@ -111,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LogCase>& info) { return info.param.name; });
 
 TEST_F(Report, LogThatCannotBeMadeEndsTheRunBeforeTheEncoder) {
-  const ProcessResult r = Run({"in.wav", "out.mpc", "--stderr", "nowhere/log.txt"});
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--stderr", "nowhere" + kSep + "log.txt"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, kBanner);
   EXPECT_EQ(r.out, "Invalid filename\r\nPress Enter to exit\r\n");

@@ -3,6 +3,10 @@
 
 #include <filesystem>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/ExpectedTag.h"
 
@@ -59,7 +63,7 @@ class RunCases : public E2eTest, public ::testing::WithParamInterface<RunCase> {
 
 TEST_P(RunCases, EncoderGetsItsArgumentsAndTheOutputItsTag) {
   const RunCase& c = GetParam();
-  std::filesystem::create_directory(Work("music"));
+  MakeDirectory(Work("music"));
   const ProcessResult r = Run(c.args);
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(r.out, "");
@@ -75,15 +79,16 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, RunCases,
-    ::testing::Values(
+const std::string kMusicOut = "music" + kSep + "out.mpc";
+
+std::vector<RunCase> ArgumentCases() {
+  std::vector<RunCase> cases{
         RunCase{"InputOnlyGivesItsMpc", {"in.wav", "--tags", "Artist=A"}, {"in.wav"}, "in.mpc",
                 kStream + ApeTagBytes(1, {{"Artist", "A"}})},
         RunCase{"MpcInAnyCaseIsTheOutput", {"in.wav", "out.MPC", "--tags2"}, {"in.wav", "out.MPC"}, "out.MPC",
                 kStream + ApeTagBytes(2, {})},
-        RunCase{"FoldersUseTheSlash", {"in.wav", "music/out.mpc", "--tags2", "Title=T"}, {"in.wav", "music/out.mpc"},
-                "music/out.mpc", kStream + ApeTagBytes(2, {{"Title", "T"}})},
+        RunCase{"FoldersEndAtTheSeparator", {"in.wav", kMusicOut, "--tags2", "Title=T"}, {"in.wav", kMusicOut},
+                kMusicOut, kStream + ApeTagBytes(2, {{"Title", "T"}})},
         RunCase{"OptionsAfterTheTagOptionAreItems",
                 {"in.wav", "out.mpc", "--tags", "--verbose", "--stderr", "x", "--tags2", "Foo"},
                 {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(1, {{"", "Foo"}})},
@@ -107,15 +112,27 @@ INSTANTIATE_TEST_SUITE_P(
                 {"in.wav", "out.mpc", "--TAGS", "Title=T"}, "Title=T.mpc", kStream},
         RunCase{"VerboseAndSilentReachTheEncoder", {"--verbose", "--silent", "in.wav", "out.mpc", "--tags", "T=1"},
                 {"--verbose", "--silent", "in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(1, {{"T", "1"}})},
-        RunCase{"ArgumentsPassByteForByte",
-                {"--quality", "5", "say \"hi\"\t.wav", "my \"out\".mpc", "--tags2", "Title=\"T\""},
-                {"--quality", "5", "say \"hi\"\t.wav", "my \"out\".mpc"}, "my \"out\".mpc",
-                kStream + ApeTagBytes(2, {{"Title", "\"T\""}})},
         RunCase{"LongArgumentsAreTakenWhole",
                 {"--comment", kLongOption, "in.wav", "out.mpc", "--tags2", "Comment=" + Repeat("\xC3\xA9", 5000)},
                 {"--comment", kLongOption, "in.wav", "out.mpc"}, "out.mpc",
-                kStream + ApeTagBytes(2, {{"Comment", Repeat("\xC3\xA9", 5000)}})}),
-    [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+                kStream + ApeTagBytes(2, {{"Comment", Repeat("\xC3\xA9", 5000)}})}};
+#ifdef _WIN32
+  // A Windows command line cannot carry a double quote inside an argument.
+  cases.push_back(RunCase{"ArgumentsPassByteForByte",
+                          {"--quality", "5", "say hi\t.wav", "my  out.mpc", "--tags2", "Title= T\t"},
+                          {"--quality", "5", "say hi\t.wav", "my  out.mpc"}, "my  out.mpc",
+                          kStream + ApeTagBytes(2, {{"Title", " T\t"}})});
+#else
+  cases.push_back(RunCase{"ArgumentsPassByteForByte",
+                          {"--quality", "5", "say \"hi\"\t.wav", "my \"out\".mpc", "--tags2", "Title=\"T\""},
+                          {"--quality", "5", "say \"hi\"\t.wav", "my \"out\".mpc"}, "my \"out\".mpc",
+                          kStream + ApeTagBytes(2, {{"Title", "\"T\""}})});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, RunCases, ::testing::ValuesIn(ArgumentCases()),
+                         [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
 TEST_F(RunSequence, ASecondStderrLeavesTheFirstNameAlone) {
   Run({"--stderr", "a.txt", "--stderr", "b.txt", "in.wav", "out.mpc"});
@@ -157,13 +174,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The number is read by the user's own conventions: a German decimal comma.
 TEST_F(RunSequence, YearIsReadInTheUsersLocale) {
+  struct Case {
+    std::string item;
+    std::vector<ExpectedItem> items;
+  };
+#ifdef _WIN32
+  // Wine takes the user's locale from the Unix one; a ctest entry runs this
+  // under German.
+  char separator[8] = {};
+  ::GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator);
+  if (std::string(separator) != ",") GTEST_SKIP() << "the user's decimal separator is \"" << separator << '"';
+  // The point groups thousands in German: -0.5 reads as -5.
+  const Case cases[] = {{"Year=-0,5", {}}, {"Year=0,5", {{"Year", "0,5"}}}, {"Year=-0.5", {}}};
+#else
   const std::string locales = root_ + "/locales";
-  std::filesystem::create_directory(locales);
+  MakeDirectory(locales);
   const std::string make = "localedef -i de_DE -f UTF-8 " + locales + "/de_DE.UTF-8 >/dev/null 2>&1";
   if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make de_DE.UTF-8 (package locales)";
   env_ = {"LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8"};
-  struct { std::string item; std::vector<ExpectedItem> items; } cases[] = {
-      {"Year=-0,5", {}}, {"Year=0,5", {{"Year", "0,5"}}}, {"Year=-0.5", {{"Year", "-0.5"}}}};
+  const Case cases[] = {{"Year=-0,5", {}}, {"Year=0,5", {{"Year", "0,5"}}}, {"Year=-0.5", {{"Year", "-0.5"}}}};
+#endif
   for (const auto& c : cases) {
     Run({"in.wav", "out.mpc", "--tags2", c.item});
     EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, c.items)) << c.item;
@@ -180,9 +210,9 @@ TEST_F(RunSequence, StandardOutputGetsTheStreamAndThenTheTag) {
   }
   // The same into a file that standard output was opened on.
   ProcessOptions to_file;
-  to_file.stdout_file = root_ + "/captured";
+  to_file.stdout_file = In(root_, "captured");
   Run({"in.wav", "-", "--tags", "Title=T"}, to_file);
-  EXPECT_EQ(ReadFileBytes(root_ + "/captured"), kStream + ApeTagBytes(1, {{"Title", "T"}}));
+  EXPECT_EQ(ReadFileBytes(In(root_, "captured")), kStream + ApeTagBytes(1, {{"Title", "T"}}));
 }
 
 TEST_F(RunSequence, StandardOutputPathMakesNoFile) {
@@ -190,7 +220,7 @@ TEST_F(RunSequence, StandardOutputPathMakesNoFile) {
   EXPECT_EQ(Run({"in.wav", "-"}).out, kStream);  // no tag option: nothing appended
   EXPECT_EQ(Run({"in.wav", "-", "--tags2", "Title=T"}).out, kStream + ApeTagBytes(2, {{"Title", "T"}}));
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(work_)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(work_)) names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, Args{"tag.tmp"});
   EXPECT_EQ(ReadWork("tag.tmp"), "the user's own file");
 }
@@ -212,16 +242,24 @@ TEST_F(RunSequence, NoEncoderArgumentsFailsOnTheMissingOutput) {
 
 // The wait after a failure ends at a line end, byte 26 or the end of input;
 // standard input stays open, so a wait that went on would never end.
+// A Windows line ends at the carriage return; a POSIX one also at a line
+// feed.
 TEST_F(RunSequence, FailureWaitsForOneLine) {
-  for (const std::string input : {"\n", "\r\n", "typed\r\nmore", "\x1a", "abc\nnext\n"}) {
+#ifdef _WIN32
+  const char* inputs[] = {"\r\n", "typed\r\nmore", "\x1a", "abc\nnext\r", "\r"};
+#else
+  const char* inputs[] = {"\n", "\r\n", "typed\r\nmore", "\x1a", "abc\nnext\n", "\r"};
+#endif
+  const std::string missing = "missing" + kSep + "out.mpc";
+  for (const std::string input : inputs) {
     ProcessOptions options;
     options.stdin_data = input;
     options.keep_stdin_open = true;
-    const ProcessResult r = Run({"in.wav", "missing/out.mpc", "--tags", "T=1"}, options);
+    const ProcessResult r = Run({"in.wav", missing, "--tags", "T=1"}, options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "Invalid filename\r\nPress Enter to exit\r\n");
   }
-  const ProcessResult at_end = Run({"in.wav", "missing/out.mpc", "--tags", "T=1"});
+  const ProcessResult at_end = Run({"in.wav", missing, "--tags", "T=1"});
   EXPECT_EQ(at_end.exit_code, 1);
 }
 
@@ -229,7 +267,7 @@ TEST_F(RunSequence, FailureWithoutStandardOutputWritesNothingAndDoesNotWait) {
   ProcessOptions options;
   options.close_stdout = true;
   options.keep_stdin_open = true;
-  for (const Args& args : {Args{"--verbose", "in.wav", "missing/out.mpc", "--tags", "T=1"},
+  for (const Args& args : {Args{"--verbose", "in.wav", "missing" + kSep + "out.mpc", "--tags", "T=1"},
                            Args{"in.wav", "-", "--tags", "T=1"}}) {  // the tag cannot go out
     const ProcessResult r = Run(args, options);
     EXPECT_EQ(r.exit_code, 1);
@@ -242,13 +280,16 @@ TEST_F(RunSequence, StandardErrorThatCannotBeWrittenEndsTheRunBeforeTheEncoder) 
   options.close_stderr = true;
   const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "T=1"}, options);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "I/O error 9\r\nPress Enter to exit\r\n");
+#ifdef _WIN32
+  EXPECT_EQ(r.out, "I/O error 6\r\nPress Enter to exit\r\n");  // ERROR_INVALID_HANDLE
+#else
+  EXPECT_EQ(r.out, "I/O error 9\r\nPress Enter to exit\r\n");  // EBADF
+#endif
   EXPECT_FALSE(EncoderArgs());
 }
 
 TEST_F(RunSequence, EncoderThatCannotStartLeavesTheTagToAnOldFile) {
-  path_ = root_ + "/empty";
-  std::filesystem::create_directory(path_);
+  std::filesystem::remove(In(bin_, "mppenc.exe"));
   ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "T=1"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, kFileNotFound);

@@ -2,7 +2,10 @@
 // does what the program relies on of the real one, and shows what it got:
 //
 //   STAND_IN_RECORD   file that receives argv, each word followed by a zero
-//                     byte (argv[0] as its base name)
+//                     byte (argv[0] as its base name).  On Windows also
+//                     <record>.cmdline, the command line as GetCommandLineA
+//                     gives it, and <record>.startup, "flags=N show=N" from
+//                     GetStartupInfoA
 //   STAND_IN_CONTENT  the stream it writes (default below)
 //   STAND_IN_SLEEP_MS time to take before writing
 //   STAND_IN_EXIT     its exit code
@@ -11,68 +14,109 @@
 // Its last argument is the file to write, or "-" for standard output; when
 // that is no ".mpc" name it is the input, and the output is named after it.
 // An input of "-" makes it copy standard input into its stream.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
 
 namespace {
 
 const char kDefaultContent[] = "MPCK stand-in stream\n";
 
+#ifdef _WIN32
+const char kFolderEnds[] = "\\/:";
+#else
+const char kFolderEnds[] = "/";
+#endif
+
+std::string::size_type LastDot(const std::string& name) {
+  const std::string::size_type at = name.find_last_of(std::string(".") + kFolderEnds);
+  return at != std::string::npos && name[at] == '.' ? at : std::string::npos;
+}
+
 bool EndsWithMpc(const std::string& name) {
-  const std::string::size_type dot = name.find_last_of("./");
-  if (dot == std::string::npos || name[dot] != '.') return false;
+  const std::string::size_type dot = LastDot(name);
+  if (dot == std::string::npos) return false;
   std::string ext = name.substr(dot);
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return ext == ".MPC";
 }
 
 std::string WithMpc(const std::string& name) {
-  const std::string::size_type dot = name.find_last_of("./");
-  if (dot == std::string::npos || name[dot] != '.') return name + ".mpc";
-  return name.substr(0, dot) + ".mpc";
+  const std::string::size_type dot = LastDot(name);
+  return (dot == std::string::npos ? name : name.substr(0, dot)) + ".mpc";
 }
 
-void WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put <= 0) std::exit(70);
-    done += static_cast<std::size_t>(put);
-  }
+// Writes |bytes| into the file |name|, emptied first or appended to.
+bool PutFile(const std::string& name, bool append, const std::string& bytes) {
+#ifdef _WIN32
+  // The system's own conversion of the name, in the process's code page;
+  // the C runtime's may differ from it.
+  HANDLE file = ::CreateFileA(name.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  const bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+                  put == bytes.size();
+  return ::CloseHandle(file) && ok;
+#else
+  std::FILE* file = std::fopen(name.c_str(), append ? "ab" : "wb");
+  if (file == nullptr) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && ok;
+#endif
 }
 
 std::string ReadAllStdin() {
   std::string data;
   char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(0, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<std::size_t>(got));
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) data.append(buffer, got);
   return data;
+}
+
+void Record(const char* record, int argc, char** argv) {
+  const char* base = argv[0];
+  for (const char* p = argv[0]; *p != '\0'; ++p) {
+    if (std::strchr(kFolderEnds, *p) != nullptr) base = p + 1;
+  }
+  std::string words = std::string(base) + '\0';
+  for (int i = 1; i < argc; ++i) words += std::string(argv[i]) + '\0';
+  PutFile(record, false, words);
+#ifdef _WIN32
+  PutFile(std::string(record) + ".cmdline", false, ::GetCommandLineA());
+  STARTUPINFOA startup;
+  ::GetStartupInfoA(&startup);
+  PutFile(std::string(record) + ".startup", false,
+            "flags=" + std::to_string(startup.dwFlags) + " show=" + std::to_string(startup.wShowWindow));
+#endif
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const char* record = std::getenv("STAND_IN_RECORD")) {
-    std::ofstream out(record, std::ios::binary | std::ios::trunc);
-    const char* base = std::strrchr(argv[0], '/');
-    out << (base != nullptr ? base + 1 : argv[0]) << '\0';
-    for (int i = 1; i < argc; ++i) out << argv[i] << '\0';
-  }
+#ifdef _WIN32
+  // The stream's bytes pass unchanged.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  if (const char* record = std::getenv("STAND_IN_RECORD")) Record(record, argc, argv);
   if (const char* sleep = std::getenv("STAND_IN_SLEEP_MS")) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(sleep)));
   }
   int first = 1;
   if (argc > 2 && std::strcmp(argv[1], "--stderr") == 0) {
-    std::ofstream log(argv[2], std::ios::binary | std::ios::app);
-    log << "stand-in encoder ran\r\n";
+    PutFile(argv[2], true, "stand-in encoder ran\r\n");
     first = 3;
   }
   if (argc > first) {
@@ -86,12 +130,10 @@ int main(int argc, char** argv) {
     const char* content = std::getenv("STAND_IN_CONTENT");
     const std::string stream = input == "-" ? ReadAllStdin() : std::string(content ? content : kDefaultContent);
     if (output == "-") {
-      WriteAll(1, stream);
-    } else {
-      const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd < 0) return 71;
-      WriteAll(fd, stream);
-      ::close(fd);
+      if (std::fwrite(stream.data(), 1, stream.size(), stdout) != stream.size() || std::fflush(stdout) != 0)
+        return 70;
+    } else if (!PutFile(output, false, stream)) {
+      return 71;
     }
   }
   const char* code = std::getenv("STAND_IN_EXIT");

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,62 @@ TEST(EnvPosix, MessagesOfTheCodes) {
 TEST(EnvPosix, CodePageIsUtf8) {
   EXPECT_EQ(env().CodePageToWide("Bj\xC3\xB6rk\xFF"), u"Bj\u00F6rk\uFFFD");
   EXPECT_EQ(env().WideToCodePage(u"Bj\u00F6rk"), "Bj\xC3\xB6rk");
+}
+
+// Standard input on |fd| for the length of a test.
+class StdinRedirect {
+ public:
+  explicit StdinRedirect(int fd) : saved_(::dup(0)) { ::dup2(fd, 0); }
+  ~StdinRedirect() {
+    ::dup2(saved_, 0);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+TEST(EnvPosix, ReadsOneLineOfStandardInput) {
+  struct Case {
+    std::string input;
+    bool close;  // the writer ends the input
+    std::string line, left;
+  };
+  const Case cases[] = {
+      {"abc\r\nrest", false, "abc", "rest"}, {"a\nb", false, "a", "b"},
+      {"ab\x1A" "cd", false, "ab", "cd"},   {"abc\r", false, "abc", ""},  // no wait for a line feed
+      {"no line end", true, "no line end", ""}, {"", true, "", ""},
+  };
+  for (const Case& c : cases) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+    if (c.close) ::close(fds[1]);
+    {
+      StdinRedirect redirect(fds[0]);
+      EXPECT_EQ(env().ReadStdinLine(), c.line) << c.input;
+    }
+    if (!c.close) ::close(fds[1]);
+    char rest[64];
+    const ssize_t n = ::read(fds[0], rest, sizeof rest);
+    EXPECT_EQ(std::string(rest, n > 0 ? static_cast<std::size_t>(n) : 0), c.left) << c.input;
+    ::close(fds[0]);
+  }
+  // A file gives back the byte after a carriage return that is no line feed.
+  TempDir dir;
+  WriteAll(dir.File("in"), "abc\rX");
+  const int fd = ::open(dir.File("in").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  {
+    StdinRedirect redirect(fd);
+    EXPECT_EQ(env().ReadStdinLine(), "abc");
+  }
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 4);
+  ::close(fd);
+}
+
+TEST(EnvPosix, NoByteLeadsADoubleByteCharacter) {
+  for (int b = 0; b < 256; ++b) EXPECT_FALSE(env().IsLeadByte(static_cast<char>(b))) << b;
 }
 
 }  // namespace

@@ -364,6 +364,7 @@ TEST_F(WindowsEnvTest, ProbesStandardHandles) {
     StdHandleRedirect err(STD_ERROR_HANDLE, c.handle);
     EXPECT_EQ(win32::ProbeStandardHandle(win32::StandardStream::kOutput), c.kind);
     EXPECT_EQ(win32::ProbeStandardHandle(win32::StandardStream::kError), c.kind);
+    EXPECT_EQ(env_->ProbeStdout(), c.kind != win32::HandleKind::kUnusable);
   }
   ::CloseHandle(nul);
   ::CloseHandle(read_end);
@@ -376,14 +377,16 @@ TEST_F(WindowsEnvTest, WritesStandardHandlesUnchanged) {
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   const std::string bytes("a\nb\r\n\0\x1A\xFF", 8);
   {
-    StdHandleRedirect redirect(STD_ERROR_HANDLE, file);
-    ASSERT_TRUE(win32::WriteStandard(win32::StandardStream::kError, bytes.data(), bytes.size()).ok());
+    StdHandleRedirect out(STD_OUTPUT_HANDLE, file);
+    StdHandleRedirect err(STD_ERROR_HANDLE, file);
+    ASSERT_TRUE(env_->WriteStdout(bytes).ok());
+    ASSERT_TRUE(env_->WriteStderr(bytes).ok());
   }
   ::CloseHandle(file);
-  EXPECT_EQ(ReadFileBytes(Path("err.bin")), bytes);
+  EXPECT_EQ(ReadFileBytes(Path("err.bin")), bytes + bytes);
 
   StdHandleRedirect none(STD_OUTPUT_HANDLE, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(win32::WriteStandard(win32::StandardStream::kOutput, "x", 1).ok());
+  EXPECT_EQ(env_->WriteStdout("x").Message(), "I/O error 6");  // ERROR_INVALID_HANDLE
 }
 
 TEST(WindowsStandardInput, ReadsOneLine) {
@@ -412,7 +415,7 @@ TEST(WindowsStandardInput, ReadsOneLine) {
     if (c.close) ::CloseHandle(write_end);
     {
       StdHandleRedirect redirect(STD_INPUT_HANDLE, read_end);
-      EXPECT_EQ(win32::ReadStandardInputLine(), c.line) << c.input;
+      EXPECT_EQ(Env::Default()->ReadStdinLine(), c.line) << c.input;
     }
     DWORD available = 0;
     ::PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr);
@@ -429,7 +432,7 @@ TEST_F(WindowsEnvTest, ReadsOneLineFromAFile) {
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   {
     StdHandleRedirect redirect(STD_INPUT_HANDLE, file);
-    EXPECT_EQ(win32::ReadStandardInputLine(), "abc");
+    EXPECT_EQ(env_->ReadStdinLine(), "abc");
   }
   LARGE_INTEGER zero = {}, at = {};
   ASSERT_TRUE(::SetFilePointerEx(file, zero, &at, FILE_CURRENT));
@@ -439,13 +442,13 @@ TEST_F(WindowsEnvTest, ReadsOneLineFromAFile) {
 
 TEST_F(WindowsEnvTest, LogFileIsSharedWithReadersOnly) {
   std::unique_ptr<File> log, other;
-  EXPECT_EQ(win32::OpenLogFile(Path("log.txt"), win32::LogFileOpen::kExisting, &log).code(),
+  EXPECT_EQ(env_->OpenLogFile(Path("log.txt"), LogFileOpen::kExisting, &log).code(),
             kFileNotFound);
-  EXPECT_EQ(win32::OpenLogFile(Path("no\\log.txt"), win32::LogFileOpen::kCreate, &log).code(),
+  EXPECT_EQ(env_->OpenLogFile(Path("no\\log.txt"), LogFileOpen::kCreate, &log).code(),
             kInvalidFilename);
 
   WriteFileBytes("log.txt", "earlier\x1A");
-  ASSERT_TRUE(win32::OpenLogFile(Path("log.txt"), win32::LogFileOpen::kExisting, &log).ok());
+  ASSERT_TRUE(env_->OpenLogFile(Path("log.txt"), LogFileOpen::kExisting, &log).ok());
   char buffer[16];
   ASSERT_TRUE(ReadFully(*log, buffer, 8).ok());
   EXPECT_EQ(env_->OpenExisting(Path("log.txt"), FileAccess::kReadWrite, &other).code(),
@@ -456,7 +459,7 @@ TEST_F(WindowsEnvTest, LogFileIsSharedWithReadersOnly) {
   ::CloseHandle(reader);
   ASSERT_TRUE(log->Close().ok());
 
-  ASSERT_TRUE(win32::OpenLogFile(Path("log.txt"), win32::LogFileOpen::kCreate, &log).ok());
+  ASSERT_TRUE(env_->OpenLogFile(Path("log.txt"), LogFileOpen::kCreate, &log).ok());
   std::int64_t size = -1;
   ASSERT_TRUE(log->Size(&size).ok());
   EXPECT_EQ(size, 0);

@@ -1,18 +1,36 @@
 // The front end's pure functions, with either platform's file names.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "app/FileNames.h"
 #include "app/Report.h"
 #include "app/RunAndWait.h"
 #include "platform/Env.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/CommandLine.h"
+#endif
+
 namespace zorbant {
 namespace {
+
+bool NoLeadByte(char) { return false; }
+// The lead bytes of Shift JIS (code page 932), whose second bytes include
+// the backslash: 0x95 0x5C is one character.
+bool ShiftJisLeadByte(char byte) {
+  const auto b = static_cast<unsigned char>(byte);
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 struct NameCase {
   std::string name;
   std::string delimiters;
   std::string extension, replaced, directory;
+  LeadByteTest lead_byte = NoLeadByte;
   friend void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.name << "\" by \"" << c.delimiters << '"'; }
 };
 
@@ -20,9 +38,9 @@ class FileNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(FileNames, SplitAtTheLastDotOrDelimiter) {
   const NameCase& c = GetParam();
-  EXPECT_EQ(GetFileExtension(c.name, c.delimiters), c.extension);
-  EXPECT_EQ(ReplaceFileExtension(c.name, ".mpc", c.delimiters), c.replaced);
-  EXPECT_EQ(GetFileDirectory(c.name, c.delimiters), c.directory);
+  EXPECT_EQ(GetFileExtension(c.name, c.delimiters, c.lead_byte), c.extension);
+  EXPECT_EQ(ReplaceFileExtension(c.name, ".mpc", c.delimiters, c.lead_byte), c.replaced);
+  EXPECT_EQ(GetFileDirectory(c.name, c.delimiters, c.lead_byte), c.directory);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,7 +60,17 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"a.b\\c", "\\:", "", "a.b\\c.mpc", "a.b\\"}, NameCase{"C:x", "\\:", "", "C:x.mpc", "C:"},
         NameCase{"C:x.y", "\\:", ".y", "C:x.mpc", "C:"}, NameCase{"d.e/f", "\\:", ".e/f", "d.mpc", ""},
         // Non-ASCII bytes are never delimiters.
-        NameCase{"Bj\xC3\xB6rk/s\xC3\xA5ng.wav", "/", ".wav", "Bj\xC3\xB6rk/s\xC3\xA5ng.mpc", "Bj\xC3\xB6rk/"}));
+        NameCase{"Bj\xC3\xB6rk/s\xC3\xA5ng.wav", "/", ".wav", "Bj\xC3\xB6rk/s\xC3\xA5ng.mpc", "Bj\xC3\xB6rk/"},
+        // In a double-byte code page the second byte of a character is no
+        // delimiter and no dot, whatever its value; a single-byte one reads
+        // the same bytes as two characters.
+        NameCase{"C:\\\x95\x5C\\a.wav", "\\:", ".wav", "C:\\\x95\x5C\\a.mpc", "C:\\\x95\x5C\\", ShiftJisLeadByte},
+        NameCase{"x\x95\x5C", "\\:", "", "x\x95\x5C.mpc", "", ShiftJisLeadByte},
+        NameCase{"x\x95\x5C", "\\:", "", "x\x95\x5C.mpc", "x\x95\x5C"},
+        NameCase{"a.b\x81.", "\\:", ".b\x81.", "a.mpc", "", ShiftJisLeadByte},
+        NameCase{"a.b\x81.", "\\:", ".", "a.b\x81.mpc", ""},
+        NameCase{"a:\x81:b.c", "\\:", ".c", "a:\x81:b.mpc", "a:", ShiftJisLeadByte},
+        NameCase{"d\\\x81", "\\:", "", "d\\\x81.mpc", "d\\", ShiftJisLeadByte}));
 
 TEST(QuoteArgument, DoublesQuotesAndSplitEncoderCommandUndoesIt) {
   EXPECT_EQ(QuoteArgument("a b"), "\"a b\"");
@@ -60,12 +88,24 @@ TEST(QuoteArgument, DoublesQuotesAndSplitEncoderCommandUndoesIt) {
   EXPECT_EQ(SplitEncoderCommand(""), std::vector<std::string>());
 }
 
+// With the platform's own delimiters.
 TEST(LogFileName, BareNameGoesBesideTheOutput) {
-  EXPECT_EQ(LogFileName("log.txt", "music/out.mpc"), "music/log.txt");
   EXPECT_EQ(LogFileName("log.txt", "out.mpc"), "log.txt");
   EXPECT_EQ(LogFileName("log.txt", "-"), "log.txt");
+#ifdef _WIN32
+  EXPECT_EQ(LogFileName("log.txt", "C:\\music\\out.mpc"), "C:\\music\\log.txt");
+  EXPECT_EQ(LogFileName("log.txt", "D:out.mpc"), "D:log.txt");
+  EXPECT_EQ(LogFileName("logs\\x.txt", "music\\out.mpc"), "logs\\x.txt");
+  EXPECT_EQ(LogFileName("C:\\logs\\x.txt", "C:\\music\\out.mpc"), "C:\\logs\\x.txt");
+  // The forward slash ends no folder.
+  EXPECT_EQ(LogFileName("log.txt", "music/out.mpc"), "log.txt");
+  EXPECT_EQ(LogFileName("logs/x.txt", "C:\\music\\out.mpc"), "C:\\music\\logs/x.txt");
+#else
+  EXPECT_EQ(LogFileName("log.txt", "music/out.mpc"), "music/log.txt");
   EXPECT_EQ(LogFileName("logs/x.txt", "music/out.mpc"), "logs/x.txt");
   EXPECT_EQ(LogFileName("/var/log/x.txt", "music/out.mpc"), "/var/log/x.txt");
+  EXPECT_EQ(LogFileName("log.txt", "C:\\music\\out.mpc"), "log.txt");
+#endif
 }
 
 TEST(ReportItemLine, KeysArePaddedToTwelve) {
@@ -75,16 +115,31 @@ TEST(ReportItemLine, KeysArePaddedToTwelve) {
   EXPECT_EQ(ReportItemLine("ABCDEFGHIJKLMN", ""), "ABCDEFGHIJKLMN = ");
 }
 
-// In the C locale of the tests' environment.
+// In the C locale of the tests' environment (under Wine: English, United
+// States).
 TEST(TextToDouble, WholeTextMustBeOneNumber) {
   Env* env = Env::Default();
-  struct { const char* text; bool ok; double value; } cases[] = {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  };
+  const Case both[] = {
       {"2002", true, 2002},  {" 2002\t", true, 2002}, {"-5", true, -5},  {"+7", true, 7},
       {"0000", true, 0},     {"0.5", true, 0.5},      {"-1e3", true, -1000},
       {"", false, 0},        {"  ", false, 0},        {"abc", false, 0}, {"12abc", false, 0},
       {"1 2", false, 0},     {"inf", false, 0},       {"nan", false, 0}, {"0x10", false, 0},
-      {"1e999", false, 0},   {"\n5", false, 0},       {"0,5", false, 0}};
-  for (const auto& c : cases) {
+      {"1e999", false, 0}};
+#ifdef _WIN32
+  // The system's conversion takes any white space around the number and
+  // the locale's thousands separator.
+  const Case own[] = {{"\n5", true, 5}, {"0,5", true, 5}, {"1,000.5", true, 1000.5}};
+#else
+  const Case own[] = {{"\n5", false, 0}, {"0,5", false, 0}, {"1,000.5", false, 0}};
+#endif
+  std::vector<Case> all(std::begin(both), std::end(both));
+  all.insert(all.end(), std::begin(own), std::end(own));
+  for (const Case& c : all) {
     double value = -42;
     EXPECT_EQ(env->TextToDouble(c.text, &value), c.ok) << '"' << c.text << '"';
     if (c.ok) {
@@ -95,8 +150,33 @@ TEST(TextToDouble, WholeTextMustBeOneNumber) {
 
 TEST(Arguments, EmptyArgumentsAreDropped) {
   const char* argv[] = {"zorbant", "", "a", "", "b c", nullptr};
-  EXPECT_EQ(Env::Default()->Arguments(5, const_cast<char**>(argv)), std::vector<std::string>({"a", "b c"}));
+  const std::vector<std::string> arguments = Env::Default()->Arguments(5, const_cast<char**>(argv));
+#ifdef _WIN32
+  // Windows hands out the command line, which the program cuts itself.
+  EXPECT_EQ(arguments, ArgumentsOfCommandLine(::GetCommandLineA()));
+#else
+  EXPECT_EQ(arguments, std::vector<std::string>({"a", "b c"}));
+#endif
 }
+
+#ifdef _WIN32
+// The names of the platform's code page.  A ctest entry runs this under a
+// Japanese locale, code page 932; elsewhere it checks the single-byte case.
+TEST(SystemCodePage, FileNamesGoByItsCharacters) {
+  const std::string name = "C:\\\x95\x5C\\x\x95\x5C";  // "C:\表\x表" in code page 932
+  if (::GetACP() == 932) {
+    EXPECT_TRUE(SystemLeadByte('\x95'));
+    EXPECT_EQ(GetFileDirectory(name), "C:\\\x95\x5C\\");
+    EXPECT_EQ(LogFileName("log.txt", "\x95\x5C.mpc"), "log.txt");
+  } else if (!::IsDBCSLeadByte(0x95)) {
+    EXPECT_FALSE(SystemLeadByte('\x95'));
+    EXPECT_EQ(GetFileDirectory(name), name);
+    EXPECT_EQ(LogFileName("log.txt", "\x95\x5C.mpc"), "\x95\x5Clog.txt");
+  } else {
+    GTEST_SKIP() << "code page " << ::GetACP();
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zorbant

@@ -1,0 +1,163 @@
+#include "tests/e2e/ProcessRunner.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cwchar>
+#include <cwctype>
+#include <stdexcept>
+#include <thread>
+
+namespace zorbant::testing {
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return std::wstring();
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+void AppendQuoted(std::string& line, const std::string& word) {
+  if (word.find('"') != std::string::npos)
+    throw std::invalid_argument("a Windows command line cannot carry a double quote: " + word);
+  line.push_back('"');
+  line.append(word);
+  line.push_back('"');
+}
+
+std::wstring UpperName(const std::wstring& entry) {
+  std::wstring name = entry.substr(0, entry.find(L'=', 1));
+  for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(c));
+  return name;
+}
+
+// The test's own environment with |changes| in place of the variables of
+// the same names, as a block of zero-ended strings.
+std::wstring EnvironmentBlock(const std::vector<std::string>& changes) {
+  std::vector<std::wstring> entries;
+  for (const std::string& change : changes) entries.push_back(Wide(change));
+  wchar_t* own = ::GetEnvironmentStringsW();
+  for (const wchar_t* p = own; *p != L'\0'; p += std::wcslen(p) + 1) {
+    const std::wstring entry(p);
+    bool replaced = false;
+    for (const std::string& change : changes) replaced = replaced || UpperName(Wide(change)) == UpperName(entry);
+    if (!replaced) entries.push_back(entry);
+  }
+  ::FreeEnvironmentStringsW(own);
+  std::wstring block;
+  for (const std::wstring& entry : entries) {
+    block += entry;
+    block.push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
+}
+
+struct Pipe {
+  HANDLE read = nullptr, write = nullptr;
+  // The child's end is inherited, ours is not.
+  explicit Pipe(bool child_reads) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    if (!::CreatePipe(&read, &write, &inherit, 0)) throw std::runtime_error("CreatePipe failed");
+    ::SetHandleInformation(child_reads ? write : read, HANDLE_FLAG_INHERIT, 0);
+  }
+};
+
+void Close(HANDLE& handle) {
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  handle = nullptr;
+}
+
+void Drain(HANDLE from, std::string* sink) {
+  char buffer[65536];
+  DWORD got = 0;
+  while (::ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) sink->append(buffer, got);
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  std::string line;
+  AppendQuoted(line, argv.at(0));
+  if (!options.raw_arguments.empty()) {
+    line.push_back(' ');
+    line.append(options.raw_arguments);
+  } else {
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+      line.push_back(' ');
+      AppendQuoted(line, argv[i]);
+    }
+  }
+  std::wstring command_line = Wide(line);
+  const std::wstring environment = EnvironmentBlock(options.env);
+  const std::wstring cwd = Wide(options.cwd);
+
+  Pipe in(true), out(false), err(false);
+  HANDLE out_file = nullptr;
+  if (!options.stdout_file.empty()) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    out_file = ::CreateFileW(Wide(options.stdout_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out_file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + options.stdout_file);
+  }
+
+  STARTUPINFOW startup;
+  ::ZeroMemory(&startup, sizeof startup);
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  // The child sees no handle at all for INVALID_HANDLE_VALUE.
+  startup.hStdInput = in.read;
+  startup.hStdOutput = options.close_stdout ? INVALID_HANDLE_VALUE : out_file != nullptr ? out_file : out.write;
+  startup.hStdError = options.close_stderr ? INVALID_HANDLE_VALUE : err.write;
+  PROCESS_INFORMATION process;
+  ::ZeroMemory(&process, sizeof process);
+  // A console of its own, without a window, as a ripper starts it.
+  const BOOL started = ::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                                        const_cast<wchar_t*>(environment.c_str()),
+                                        cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
+  Close(in.read);
+  Close(out.write);
+  Close(err.write);
+  Close(out_file);
+  if (!started) {
+    Close(in.write);
+    Close(out.read);
+    Close(err.read);
+    throw std::runtime_error("cannot start " + argv[0] + ": error " + std::to_string(::GetLastError()));
+  }
+
+  ProcessResult result;
+  std::thread out_reader(Drain, out.read, &result.out);
+  std::thread err_reader(Drain, err.read, &result.err);
+  std::thread feeder([&] {
+    DWORD put = 0;
+    std::size_t fed = 0;
+    while (fed < options.stdin_data.size() &&
+           ::WriteFile(in.write, options.stdin_data.data() + fed,
+                       static_cast<DWORD>(options.stdin_data.size() - fed), &put, nullptr)) {
+      fed += put;
+    }
+    if (!options.keep_stdin_open) Close(in.write);
+  });
+
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exit_code = 0;
+  ::GetExitCodeProcess(process.hProcess, &exit_code);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  feeder.join();
+  Close(in.write);
+  out_reader.join();
+  err_reader.join();
+  Close(out.read);
+  Close(err.read);
+  result.exit_code = static_cast<int>(exit_code);
+  return result;
+}
+
+}  // namespace zorbant::testing

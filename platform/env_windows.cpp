@@ -319,7 +319,73 @@ namespace win32 {
 
 std::vector<std::string> Arguments() { return ArgumentsOfCommandLine(::GetCommandLineA()); }
 
+namespace {
+
+std::string FolderOf(std::string path) {
+  const std::string::size_type end = path.find_last_of("\\/");
+  path.resize(end == std::string::npos ? 0 : end);
+  return path;
+}
+
+bool IsAbsoluteFolder(const std::string& folder) {
+  return (folder.size() >= 3 && folder[1] == ':' && (folder[2] == '\\' || folder[2] == '/')) ||
+         folder.rfind("\\\\", 0) == 0;
+}
+
+// Where a bare program name is looked for: the program's own folder, the
+// system folders, then the absolute folders of PATH.  The system's own search
+// also looks in the current directory, where a ripper may be writing into a
+// downloaded album's folder: a program planted there must not be run.
+std::string ProgramFolders() {
+  std::vector<std::string> folders;
+  char buffer[MAX_PATH * 4];
+  DWORD n = ::GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  if (n > 0 && n < sizeof buffer) folders.push_back(FolderOf(std::string(buffer, n)));
+  n = ::GetSystemDirectoryA(buffer, sizeof buffer);
+  if (n > 0 && n < sizeof buffer) folders.emplace_back(buffer, n);
+  n = ::GetWindowsDirectoryA(buffer, sizeof buffer);
+  if (n > 0 && n < sizeof buffer) folders.emplace_back(buffer, n);
+  const DWORD size = ::GetEnvironmentVariableA("PATH", nullptr, 0);
+  if (size > 0) {
+    std::string path(size, '\0');
+    path.resize(::GetEnvironmentVariableA("PATH", path.data(), size));
+    std::string::size_type start = 0;
+    while (start <= path.size()) {
+      std::string::size_type end = path.find(';', start);
+      if (end == std::string::npos) end = path.size();
+      std::string folder = path.substr(start, end - start);
+      if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"') folder = folder.substr(1, folder.size() - 2);
+      if (IsAbsoluteFolder(folder)) folders.push_back(folder);
+      start = end + 1;
+    }
+  }
+  std::string list;
+  for (const std::string& folder : folders) {
+    if (!list.empty()) list += ';';
+    list += folder;
+  }
+  return list;
+}
+
+// The file to start for the command line's program: a name with a folder as
+// it stands, a bare name by the search above; empty when none is found.
+std::string ProgramToStart(const std::string& command_line) {
+  const std::vector<std::string> words = SplitCommandLine(command_line);
+  if (words.empty()) return std::string();
+  const std::string& program = words.front();
+  if (program.find_first_of("\\/:") != std::string::npos) return program;
+  const std::string folders = ProgramFolders();
+  char found[MAX_PATH * 4];
+  const DWORD n = ::SearchPathA(folders.c_str(), program.c_str(), ".exe", sizeof found, found, nullptr);
+  if (n == 0 || n >= sizeof found) return std::string();
+  return std::string(found, n);
+}
+
+}  // namespace
+
 std::uint32_t RunAndWait(const std::string& command_line, std::uint16_t show_window) {
+  const std::string program = ProgramToStart(command_line);
+  if (program.empty()) return 0;
   STARTUPINFOA startup;
   ::ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
@@ -330,7 +396,9 @@ std::uint32_t RunAndWait(const std::string& command_line, std::uint16_t show_win
   // CreateProcessA may write into the command line it is given.
   std::vector<char> line(command_line.begin(), command_line.end());
   line.push_back('\0');
-  if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
+  // The program found is named apart; the child still gets the command line
+  // exactly as it stands.
+  if (!::CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
                         nullptr, nullptr, &startup, &process)) {
     return 0;
   }

@@ -24,9 +24,9 @@ class EncoderLaunch : public E2eTest {
 };
 
 #ifdef _WIN32
-// The system's search for a bare name: the program's own folder, the
-// current directory, the system folders, then PATH.
-TEST_F(EncoderLaunch, SystemSearchFindsTheEncoder) {
+// A bare name is looked for in the program's own folder, the system
+// folders, then PATH; never in the current directory.
+TEST_F(EncoderLaunch, SearchFindsTheEncoderButNeverInTheCurrentDirectory) {
   const std::string tools = In(root_, "tools");
   MakeDirectory(tools);
   InstallEncoder(tools, "mppenc.exe");
@@ -38,8 +38,10 @@ TEST_F(EncoderLaunch, SystemSearchFindsTheEncoder) {
   std::filesystem::remove(In(root_, "record"));
   path_ = own_path;
   InstallEncoder(work_, "mppenc.exe");
-  Run({"in.wav", "out.mpc"});
-  EXPECT_EQ(EncoderArgs(), Args({"in.wav", "out.mpc"})) << "in the current directory";
+  path_ = own_path + kPathListSep + "." + kPathListSep + "work";
+  const ProcessResult r = Run({"in.wav", "out2.mpc", "--tags", "T=1"});
+  EXPECT_FALSE(EncoderArgs()) << "run from the current directory";
+  EXPECT_EQ(r.out, "File not found\r\nPress Enter to exit\r\n");
 }
 
 TEST_F(EncoderLaunch, EncoderFoundNowhereLeavesTheTagWithoutAFile) {

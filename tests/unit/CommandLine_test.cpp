@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,19 @@ using Words = std::vector<std::string>;
 struct SplitCase {
   std::string command_line;
   Words arguments;  // without the program's name
+  // The test's name shows the line, control bytes as \xNN.
+  friend void PrintTo(const SplitCase& c, std::ostream* os) {
+    static const char digits[] = "0123456789ABCDEF";
+    *os << '[';
+    for (unsigned char ch : c.command_line) {
+      if (ch > 32 && ch < 127) {
+        *os << ch;
+      } else {
+        *os << "\\x" << digits[ch >> 4] << digits[ch & 15];
+      }
+    }
+    *os << ']';
+  }
 };
 
 class CommandLineSplit : public ::testing::TestWithParam<SplitCase> {};

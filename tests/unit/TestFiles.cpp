@@ -126,6 +126,17 @@ std::string Tag(std::int32_t version, const std::string& items, std::int32_t ite
   return items + Block(version, size, item_count, 0);
 }
 
+std::string HexOf(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out.empty() ? "empty" : out;
+}
+
 std::string Audio(std::size_t n) {
   std::string out(n, '\0');
   for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>((i * 131 + 7) % 251);

@@ -40,6 +40,9 @@ std::string Item(std::uint32_t size, std::uint32_t flags, const std::string& key
 // A whole tag of the given items: header (version 2000 or more), items, footer.
 std::string Tag(std::int32_t version, const std::string& items, std::int32_t item_count);
 
+// Bytes as hex, for test names: "41 62 63", or "empty".
+std::string HexOf(const std::string& bytes);
+
 // n bytes of stand-in audio, not all alike.
 std::string Audio(std::size_t n);
 

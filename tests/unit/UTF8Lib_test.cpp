@@ -5,25 +5,15 @@
 #include <ostream>
 #include <string>
 
+#include "TestFiles.h"
+
 namespace zorbant {
 namespace {
-
-// Test names show the bytes, as hex.
-inline std::string HexOf(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out.empty() ? "empty" : out;
-}
 
 struct Utf8Case {
   std::u16string wide;
   std::string utf8;
-  friend void PrintTo(const Utf8Case& c, std::ostream* os) { *os << HexOf(c.utf8); }
+  friend void PrintTo(const Utf8Case& c, std::ostream* os) { *os << test::HexOf(c.utf8); }
 };
 
 class Utf8RoundTrip : public ::testing::TestWithParam<Utf8Case> {};
@@ -47,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Utf8RoundTrip,
 struct DecodeCase {
   std::string utf8;
   std::u16string wide;
-  friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << HexOf(c.utf8); }
+  friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << test::HexOf(c.utf8); }
 };
 
 class Utf8Decode : public ::testing::TestWithParam<DecodeCase> {};

@@ -5,25 +5,15 @@
 #include <ostream>
 #include <string>
 
+#include "TestFiles.h"
+
 namespace zorbant {
 namespace {
-
-// Test names show the bytes, as hex.
-inline std::string HexOf(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char b : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out.empty() ? "empty" : out;
-}
 
 struct StrictCase {
   std::string bytes;
   std::u16string text;
-  friend void PrintTo(const StrictCase& c, std::ostream* os) { *os << HexOf(c.bytes); }
+  friend void PrintTo(const StrictCase& c, std::ostream* os) { *os << test::HexOf(c.bytes); }
 };
 
 class StrictDecode : public ::testing::TestWithParam<StrictCase> {};

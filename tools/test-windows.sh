@@ -32,4 +32,8 @@ echo "Wine started in $((SECONDS - start)) s"
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DZORBANT_INTEROP=OFF >/dev/null
 cmake --build build-win -j "$(jobs)"
-ctest --test-dir build-win --output-on-failure -j "$(jobs)"
+# Under Wine, with many tests at once, a process now and then fails to start
+# or dies before its first line (seen about once in four full runs, each
+# time another test).  A test gets a second try for that; a real fault
+# fails both.
+ctest --test-dir build-win --output-on-failure -j "$(jobs)" --repeat until-pass:2

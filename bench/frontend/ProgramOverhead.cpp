@@ -18,7 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/Quantile.h"
+
 namespace {
+
+using zorbant::bench::Quantile;
 
 struct Command {
   const char* label;
@@ -64,14 +68,6 @@ std::size_t BaselineOf(const std::vector<Command>& commands, std::size_t k) {
     if (alone && b_to_stdout == to_stdout) return b;
   }
   return 0;
-}
-
-double Quantile(std::vector<double> v, double q) {
-  std::sort(v.begin(), v.end());
-  const double at = q * static_cast<double>(v.size() - 1);
-  const std::size_t lo = static_cast<std::size_t>(at);
-  const std::size_t hi = std::min(lo + 1, v.size() - 1);
-  return v[lo] + (v[hi] - v[lo]) * (at - static_cast<double>(lo));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "apetag/ApeTag.h"
 #include "bench/BenchFiles.h"
 #include "bench/peers/ChildRun.h"
+#include "bench/Quantile.h"
 #include "bench/peers/SampleFiles.h"
 
 namespace zorbant::bench {
@@ -179,14 +180,6 @@ std::string CheckWrittenTag(const std::string& path, std::int64_t untagged_size)
   const std::int64_t tag_bytes = le32(12) + ((le32(20) & 0x80000000u) ? 32 : 0);
   if (size - tag_bytes != untagged_size) return "the file before the tag changed its size";
   return {};
-}
-
-double Quantile(std::vector<double> v, double q) {
-  std::sort(v.begin(), v.end());
-  const double at = q * static_cast<double>(v.size() - 1);
-  const std::size_t lo = static_cast<std::size_t>(at);
-  const std::size_t hi = std::min(lo + 1, v.size() - 1);
-  return v[lo] + (v[hi] - v[lo]) * (at - static_cast<double>(lo));
 }
 
 class Bench {

@@ -42,7 +42,7 @@ std::vector<std::string> SplitEncoderCommand(const std::string& command_line) {
   return words;
 }
 
-std::uint32_t RunAndWait(Env& env, const std::string& command_line, std::uint16_t show_window) {
+ProcessOutcome RunAndWait(Env& env, const std::string& command_line, std::uint16_t show_window) {
   ProcessLaunch launch;
   launch.command_line = command_line;
   launch.arguments = SplitEncoderCommand(command_line);

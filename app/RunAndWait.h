@@ -17,9 +17,8 @@ inline constexpr std::uint16_t kHideWindow = 0;
 // inside one stand for one.
 std::vector<std::string> SplitEncoderCommand(const std::string& command_line);
 
-// Runs |command_line| and gives the program's exit code; 0 when it cannot be
-// started.  The encoder's name is also looked up as the names it has on
-// other systems.
-std::uint32_t RunAndWait(Env& env, const std::string& command_line, std::uint16_t show_window);
+// Runs |command_line| and tells whether it ran and with which exit code.
+// The encoder's name is also looked up as the names it has on other systems.
+ProcessOutcome RunAndWait(Env& env, const std::string& command_line, std::uint16_t show_window);
 
 }  // namespace zorbant

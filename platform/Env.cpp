@@ -29,8 +29,8 @@ Status Env::WriteStderr(std::string_view bytes) {
   return Default() != this ? Default()->WriteStderr(bytes) : Status::Error(kAccessDenied);
 }
 std::string Env::ReadStdinLine() { return Default() != this ? Default()->ReadStdinLine() : std::string(); }
-std::uint32_t Env::RunAndWait(const ProcessLaunch& launch) {
-  return Default() != this ? Default()->RunAndWait(launch) : 0;
+ProcessOutcome Env::RunAndWait(const ProcessLaunch& launch) {
+  return Default() != this ? Default()->RunAndWait(launch) : ProcessOutcome{};
 }
 bool Env::TextToDouble(const std::string& text, double* value) {
   return Default() != this && Default()->TextToDouble(text, value);

@@ -51,6 +51,15 @@ struct ProcessLaunch {
   std::uint16_t show_window = 0;        // how a window of the child is shown
 };
 
+// What became of a program that RunAndWait was asked to start.
+struct ProcessOutcome {
+  bool started = false;         // it ran and has ended
+  std::uint32_t exit_code = 0;  // its exit code, when it ran
+  // When it could not be started: where it was looked for, in words for
+  // the user ("the folders of PATH").
+  std::string searched;
+};
+
 // The characters that end a folder in a file name.
 #ifdef _WIN32
 inline constexpr std::string_view kPathDelimiters = "\\:";
@@ -103,8 +112,8 @@ class Env {
   virtual std::string ReadStdinLine();
   // Starts the program and waits for it to end, without a time limit.  The
   // child inherits standard input, output and error, the current directory
-  // and the environment.  Gives its exit code, or 0 when it cannot start.
-  virtual std::uint32_t RunAndWait(const ProcessLaunch& launch);
+  // and the environment.  Tells whether it ran and with which exit code.
+  virtual ProcessOutcome RunAndWait(const ProcessLaunch& launch);
   // Text to a number by the user's numeric conventions, blanks around it
   // allowed; false unless the whole text is one number.
   virtual bool TextToDouble(const std::string& text, double* value);

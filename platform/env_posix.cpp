@@ -272,10 +272,12 @@ class PosixEnv final : public Env {
   }
 
   // No shell: the program gets the argument vector as it is.
-  std::uint32_t RunAndWait(const ProcessLaunch& launch) override {
-    if (launch.arguments.empty()) return 0;
+  ProcessOutcome RunAndWait(const ProcessLaunch& launch) override {
+    ProcessOutcome outcome;
+    outcome.searched = "the folders of PATH";
+    if (launch.arguments.empty()) return outcome;
     const std::string program = FindOnPath(launch.program_names);
-    if (program.empty()) return 0;
+    if (program.empty()) return outcome;
     // The program knows itself by the name it was found under.
     const std::string name = program.substr(program.find_last_of('/') + 1);
     std::vector<char*> argv;
@@ -287,7 +289,7 @@ class PosixEnv final : public Env {
     argv.push_back(nullptr);
 
     posix_spawnattr_t attr;
-    if (::posix_spawnattr_init(&attr) != 0) return 0;
+    if (::posix_spawnattr_init(&attr) != 0) return outcome;
     if (restore_sigpipe_) {
       sigset_t defaults;
       sigemptyset(&defaults);
@@ -298,15 +300,17 @@ class PosixEnv final : public Env {
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
     ::posix_spawnattr_destroy(&attr);
-    if (rc != 0) return 0;
+    if (rc != 0) return outcome;
 
+    outcome.started = true;
+    outcome.searched.clear();
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return 0;
+      if (errno != EINTR) return outcome;
     }
-    if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return 128u + static_cast<std::uint32_t>(WTERMSIG(status));
-    return 0;
+    if (WIFEXITED(status)) outcome.exit_code = static_cast<std::uint32_t>(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) outcome.exit_code = 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+    return outcome;
   }
 
   // Multi-byte characters of UTF-8 hold no ASCII byte.

@@ -255,7 +255,7 @@ class WindowsEnv final : public Env {
 
   std::string ReadStdinLine() override { return win32::ReadStandardInputLine(); }
 
-  std::uint32_t RunAndWait(const ProcessLaunch& launch) override {
+  ProcessOutcome RunAndWait(const ProcessLaunch& launch) override {
     return win32::RunAndWait(launch.command_line, launch.show_window);
   }
 
@@ -383,9 +383,11 @@ std::string ProgramToStart(const std::string& command_line) {
 
 }  // namespace
 
-std::uint32_t RunAndWait(const std::string& command_line, std::uint16_t show_window) {
+ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window) {
+  ProcessOutcome outcome;
+  outcome.searched = "the program's own folder, the system folders and the folders of PATH";
   const std::string program = ProgramToStart(command_line);
-  if (program.empty()) return 0;
+  if (program.empty()) return outcome;
   STARTUPINFOA startup;
   ::ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
@@ -400,14 +402,17 @@ std::uint32_t RunAndWait(const std::string& command_line, std::uint16_t show_win
   // exactly as it stands.
   if (!::CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
                         nullptr, nullptr, &startup, &process)) {
-    return 0;
+    return outcome;
   }
+  outcome.started = true;
+  outcome.searched.clear();
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD exit_code = 0;
   ::GetExitCodeProcess(process.hProcess, &exit_code);
   ::CloseHandle(process.hProcess);
   ::CloseHandle(process.hThread);
-  return exit_code;
+  outcome.exit_code = exit_code;
+  return outcome;
 }
 
 HandleKind ProbeStandardHandle(StandardStream stream) {

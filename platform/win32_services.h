@@ -22,8 +22,8 @@ std::vector<std::string> Arguments();
 // Starts |command_line| (program name first, found by the system's search
 // for a bare name) as a child that inherits the standard handles, the
 // environment and the current directory, and waits for it without a time
-// limit.  Gives the child's exit code, or 0 when it cannot be started.
-std::uint32_t RunAndWait(const std::string& command_line, std::uint16_t show_window);
+// limit.  Tells whether it ran and with which exit code.
+ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window);
 
 enum class StandardStream { kOutput, kError };
 

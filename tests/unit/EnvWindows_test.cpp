@@ -295,14 +295,14 @@ HANDLE CreateInheritable(const std::string& path) {
 }
 
 TEST_F(WindowsEnvTest, RunAndWaitGivesTheExitCode) {
-  EXPECT_EQ(win32::RunAndWait("zorbant-no-such-program.exe a b", 0), 0u);
-  EXPECT_EQ(win32::RunAndWait(Path("missing.exe"), 0), 0u);
-  EXPECT_EQ(win32::RunAndWait("", 0), 0u);
-  EXPECT_EQ(win32::RunAndWait(ChildCommand("exit 7"), 0), 7u);
-  EXPECT_EQ(win32::RunAndWait(ChildCommand("exit 3000000000"), 0), 3000000000u);
+  EXPECT_FALSE(win32::RunAndWait("zorbant-no-such-program.exe a b", 0).started);
+  EXPECT_FALSE(win32::RunAndWait(Path("missing.exe"), 0).started);
+  EXPECT_FALSE(win32::RunAndWait("", 0).started);
+  EXPECT_EQ(win32::RunAndWait(ChildCommand("exit 7"), 0).exit_code, 7u);
+  EXPECT_EQ(win32::RunAndWait(ChildCommand("exit 3000000000"), 0).exit_code, 3000000000u);
   // A bare name is found beside the calling program.
-  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe exit 0", 0), 0u);
-  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe exit 42", 0), 42u);
+  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe exit 0", 0).exit_code, 0u);
+  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe exit 42", 0).exit_code, 42u);
 }
 
 TEST_F(WindowsEnvTest, RunAndWaitHandsOnCommandLineHandlesDirectoryAndWindowFlags) {
@@ -314,7 +314,7 @@ TEST_F(WindowsEnvTest, RunAndWaitHandsOnCommandLineHandlesDirectoryAndWindowFlag
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     {
       StdHandleRedirect redirect(STD_OUTPUT_HANDLE, handle);
-      EXPECT_EQ(win32::RunAndWait(command, show), 0u);
+      EXPECT_EQ(win32::RunAndWait(command, show).exit_code, 0u);
     }
     ::CloseHandle(handle);
 
@@ -337,7 +337,7 @@ TEST_F(WindowsEnvTest, RunAndWaitHandsOnCommandLineHandlesDirectoryAndWindowFlag
 
 TEST(WindowsCodePage, TheManifestMakesTheCodePageUtf8) {
   // The child carries the program's manifest and checks its conversions.
-  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe code-page", 0), 0u);
+  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe code-page", 0).exit_code, 0u);
 }
 
 TEST_F(WindowsEnvTest, ProbesStandardHandles) {

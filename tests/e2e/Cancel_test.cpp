@@ -20,6 +20,7 @@ struct CancelCase {
   const char* name;
   int signal;          // POSIX: how the program is ended; Windows: TerminateProcess
   std::string output;  // a file, or "-"
+  bool in_a_job = false;  // the program runs in a job of its caller's, as a ripper may start it
   friend void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -48,7 +49,9 @@ class Cancel : public E2eTest, public ::testing::WithParamInterface<CancelCase> 
 
 TEST_P(Cancel, TheEncoderEndsWithTheProgramAndNoTagIsWritten) {
   const CancelCase& c = GetParam();
-  const ProcessResult r = Run({"in.wav", c.output, "--tags2", "Title=T"}, EndedWhileTheEncoderRuns(c.signal, 30000));
+  ProcessOptions options = EndedWhileTheEncoderRuns(c.signal, 30000);
+  if (c.in_a_job) options.timeout_ms = 60000;  // a guarded run is one
+  const ProcessResult r = Run({"in.wav", c.output, "--tags2", "Title=T"}, options);
   EXPECT_TRUE(StandInEnded());
   EXPECT_GE(r.seconds_after_end, 0.0);
   EXPECT_LT(r.seconds_after_end, 1.0) << "the encoder outlived the program";
@@ -63,6 +66,7 @@ const CancelCase kEnds[] = {
 #ifdef _WIN32
     {"TerminateProcess", 0, "out.mpc"},
     {"TerminateProcessOutputToStdout", 0, "-"},
+    {"TerminateProcessInsideAJob", 0, "out.mpc", true},
 #else
     {"SIGKILL", SIGKILL, "out.mpc"},
     {"SIGTERM", SIGTERM, "out.mpc"},

@@ -47,6 +47,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   if (pid == 0) {
     if (guarded) ::setpgid(0, 0);
     ::signal(SIGPIPE, SIG_DFL);
+    // The end comes as the test means it, whatever the test was given.
+    if (options.end_signal > 0) ::signal(options.end_signal, SIG_DFL);
     for (int signal_number : options.ignored_signals) ::signal(signal_number, SIG_IGN);
     ::dup2(in[0], 0);
     ::dup2(out_file >= 0 ? out_file : out[1], 1);

@@ -391,7 +391,8 @@ FileId IdOf(HANDLE file) {
   return id;
 }
 
-// Opened for no access at all, which any file allows.
+// A file opened for no access at all, as any file allows, only to be told
+// apart: it shares everything.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The file this program runs from.

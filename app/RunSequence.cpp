@@ -5,6 +5,7 @@
 #include "app/ArgumentScan.h"
 #include "app/FailurePath.h"
 #include "app/OutputInference.h"
+#include "app/OwnEncoder.h"
 #include "app/Report.h"
 #include "app/RunAndWait.h"
 #include "app/SourceTagMerge.h"
@@ -58,6 +59,7 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
 }  // namespace
 
 int RunProgram(Env& env, const std::vector<std::string>& arguments) {
+  if (RefuseToRunAsOwnEncoder(env)) return 1;
   TRunState state;
   state.ConsoleOk = env.ProbeStdout();
   try {

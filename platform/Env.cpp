@@ -32,6 +32,8 @@ std::string Env::ReadStdinLine() { return Default() != this ? Default()->ReadStd
 ProcessOutcome Env::RunAndWait(const ProcessLaunch& launch) {
   return Default() != this ? Default()->RunAndWait(launch) : ProcessOutcome{};
 }
+bool Env::StartedAsOwnEncoder() { return Default() != this && Default()->StartedAsOwnEncoder(); }
+std::string Env::ProgramFile() { return Default() != this ? Default()->ProgramFile() : std::string(); }
 bool Env::TextToDouble(const std::string& text, double* value) {
   return Default() != this && Default()->TextToDouble(text, value);
 }

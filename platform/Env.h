@@ -60,6 +60,11 @@ struct ProcessOutcome {
   std::string searched;
 };
 
+// RunAndWait puts this variable into the environment of the program it
+// starts.  An instance of this program that finds it there was started as
+// its own encoder.
+inline constexpr char kEncoderParentMark[] = "ZORBANT_ENCODER_PARENT";
+
 // The characters that end a folder in a file name.
 #ifdef _WIN32
 inline constexpr std::string_view kPathDelimiters = "\\:";
@@ -112,8 +117,18 @@ class Env {
   virtual std::string ReadStdinLine();
   // Starts the program and waits for it to end, without a time limit.  The
   // child inherits standard input, output and error, the current directory
-  // and the environment.  Tells whether it ran and with which exit code.
+  // and the environment, with kEncoderParentMark added.  The lookup passes
+  // over this program's own file under any name.  The child ends when this
+  // process ends, however it ends; a request to end this process (POSIX:
+  // SIGINT, SIGTERM, SIGHUP) is passed on to the child, and once the child
+  // has ended this process ends by it, without returning.  Tells whether
+  // the child ran and with which exit code.
   virtual ProcessOutcome RunAndWait(const ProcessLaunch& launch);
+  // Whether kEncoderParentMark is in this process's environment.
+  virtual bool StartedAsOwnEncoder();
+  // The file this program runs from, as the system names it; empty when it
+  // cannot tell.
+  virtual std::string ProgramFile();
   // Text to a number by the user's numeric conventions, blanks around it
   // allowed; false unless the whole text is one number.
   virtual bool TextToDouble(const std::string& text, double* value);

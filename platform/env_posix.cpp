@@ -7,14 +7,15 @@
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/Env.h"
@@ -148,9 +149,32 @@ Status OpenFd(const std::string& name, int flags, std::unique_ptr<File>* file) {
   return Status::OK();
 }
 
-bool IsExecutableFile(const std::string& path) {
+// A file by its identity, the same under every name it has: hard links and
+// symbolic links included.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool known = false;
+};
+
+// The file this program runs from.
+const FileId& OwnFile() {
+  static const FileId own = [] {
+    FileId id;
+    struct stat st;
+    if (::stat("/proc/self/exe", &st) == 0) id = FileId{st.st_dev, st.st_ino, true};
+    return id;
+  }();
+  return own;
+}
+
+// A regular file that may be run, and not this program under another name:
+// a link to it named as the encoder would start it again, and again.
+bool IsOtherExecutableFile(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) return false;
+  const FileId& own = OwnFile();
+  return !(own.known && st.st_dev == own.device && st.st_ino == own.inode);
 }
 
 // The first of |names| found in a folder of PATH, each name through the whole
@@ -179,10 +203,115 @@ std::string FindOnPath(const std::vector<std::string>& names) {
       start = colon + 1;
       if (dir.empty() || dir[0] != '/') continue;
       std::string candidate = dir + (dir.back() == '/' ? "" : "/") + name;
-      if (IsExecutableFile(candidate)) return candidate;
+      if (IsOtherExecutableFile(candidate)) return candidate;
     }
   }
   return std::string();
+}
+
+// The child's environment: ours, with the mark that tells an instance of
+// this program that it was started as its own encoder.
+std::vector<char*> ChildEnvironment(std::string& mark) {
+  const std::string name = std::string(kEncoderParentMark) + "=";
+  mark = name + std::to_string(::getpid());
+  std::vector<char*> list;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, name.c_str(), name.size()) != 0) list.push_back(*entry);
+  }
+  list.push_back(mark.data());
+  list.push_back(nullptr);
+  return list;
+}
+
+// The requests to end the program that are passed on to the encoder.
+constexpr int kPassedOnSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile sig_atomic_t g_child = 0;     // the encoder's pid while it runs
+volatile sig_atomic_t g_end_signal = 0;  // the request that came meanwhile
+
+extern "C" void PassOnToChild(int signal_number) {
+  const int saved = errno;
+  g_end_signal = signal_number;
+  const pid_t child = static_cast<pid_t>(g_child);
+  if (child > 0) ::kill(child, signal_number);
+  errno = saved;
+}
+
+// Our handlers for the length of one encoder run; a signal that was ignored
+// stays ignored, for us and, as exec keeps that, for the encoder.
+class SignalsPassedOn {
+ public:
+  SignalsPassedOn() {
+    default_action_.sa_handler = SIG_DFL;
+    struct sigaction pass_on = {};
+    pass_on.sa_handler = PassOnToChild;
+    pass_on.sa_flags = SA_RESTART;
+    sigfillset(&pass_on.sa_mask);
+    for (std::size_t i = 0; i < kCount; ++i) {
+      installed_[i] = ::sigaction(kPassedOnSignals[i], &pass_on, &previous_[i]) == 0;
+      if (installed_[i] && previous_[i].sa_handler == SIG_IGN) {
+        ::sigaction(kPassedOnSignals[i], &previous_[i], nullptr);
+        installed_[i] = false;
+      }
+    }
+  }
+  // Exec would do it, but a signal may come before.
+  void ResetInChild() const {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      if (installed_[i]) ::sigaction(kPassedOnSignals[i], &default_action_, nullptr);
+    }
+  }
+  ~SignalsPassedOn() {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      if (installed_[i]) ::sigaction(kPassedOnSignals[i], &previous_[i], nullptr);
+    }
+  }
+  SignalsPassedOn(const SignalsPassedOn&) = delete;
+  SignalsPassedOn& operator=(const SignalsPassedOn&) = delete;
+
+ private:
+  static constexpr std::size_t kCount = sizeof kPassedOnSignals / sizeof kPassedOnSignals[0];
+  struct sigaction previous_[kCount];
+  struct sigaction default_action_ = {};
+  bool installed_[kCount] = {};
+};
+
+// vfork and not posix_spawn: the child asks for its parent-death signal
+// itself, before exec.  Called with every signal blocked; the child gets
+// |mask| back.  An exec that fails gives its errno in |exec_error|.
+pid_t StartChild(const char* program, char* const* argv, char* const* envp, const SignalsPassedOn& passed_on,
+                 bool restore_sigpipe, const sigset_t& mask, int* exec_error) {
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  const pid_t parent = ::getpid();
+  volatile int* const error = exec_error;
+  const pid_t pid = ::vfork();
+  if (pid == 0) {
+    // Until exec only system calls: the memory is the parent's.  SIGKILL, as
+    // it comes only when the parent could not pass a request on (SIGKILL, a
+    // crash), and the encoder must end whatever it does with other signals.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);  // the parent ended before that
+    passed_on.ResetInChild();
+    // The encoder gets back what we were given.
+    if (restore_sigpipe) ::sigaction(SIGPIPE, &default_action, nullptr);
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    ::execve(program, argv, envp);
+    *error = errno;
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Ends the program as |signal_number| ends a program that does not catch it.
+[[noreturn]] void EndBy(int signal_number) {
+  ::signal(signal_number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal_number);
+  ::_exit(128 + signal_number);
 }
 
 // The user's numeric conventions (LC_ALL, LC_NUMERIC, LANG), read once.
@@ -288,29 +417,49 @@ class PosixEnv final : public Env {
     }
     argv.push_back(nullptr);
 
-    posix_spawnattr_t attr;
-    if (::posix_spawnattr_init(&attr) != 0) return outcome;
-    if (restore_sigpipe_) {
-      sigset_t defaults;
-      sigemptyset(&defaults);
-      sigaddset(&defaults, SIGPIPE);
-      ::posix_spawnattr_setsigdefault(&attr, &defaults);
-      ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    std::string mark;
+    const std::vector<char*> envp = ChildEnvironment(mark);
+    g_end_signal = 0;
+    int exec_error = 0;
+    pid_t waited = -1;
+    int status = 0;
+    pid_t pid;
+    {
+      // No handler runs before the child's pid is known, nor in the child
+      // while it shares our memory.
+      sigset_t all, old_mask;
+      sigfillset(&all);
+      ::sigprocmask(SIG_BLOCK, &all, &old_mask);
+      SignalsPassedOn passed_on;
+      pid = StartChild(program.c_str(), argv.data(), envp.data(), passed_on, restore_sigpipe_, old_mask, &exec_error);
+      if (pid > 0 && exec_error == 0) g_child = pid;
+      ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+      if (pid > 0) {
+        while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+      }
+      g_child = 0;
     }
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
-    ::posix_spawnattr_destroy(&attr);
-    if (rc != 0) return outcome;
+    // A request to end came while the encoder ran: it has had it, and no
+    // tag is written.
+    if (g_end_signal != 0) EndBy(g_end_signal);
+    if (pid < 0 || exec_error != 0) return outcome;
 
     outcome.started = true;
     outcome.searched.clear();
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return outcome;
-    }
+    if (waited != pid) return outcome;
     if (WIFEXITED(status)) outcome.exit_code = static_cast<std::uint32_t>(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) outcome.exit_code = 128u + static_cast<std::uint32_t>(WTERMSIG(status));
     return outcome;
+  }
+
+  bool StartedAsOwnEncoder() override { return ::getenv(kEncoderParentMark) != nullptr; }
+
+  std::string ProgramFile() override {
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    return n > 0 && static_cast<std::size_t>(n) < sizeof buffer ? std::string(buffer, static_cast<std::size_t>(n))
+                                                                : std::string();
   }
 
   // Multi-byte characters of UTF-8 hold no ASCII byte.

@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <signal.h>
 #endif
 
 namespace zorbant::testing {
@@ -124,6 +126,40 @@ bool FileExists(const std::string& path) {
 }
 
 void MakeDirectory(const std::string& path) { fs::create_directory(path); }
+
+#ifdef _WIN32
+bool ProcessRuns(int pid) {
+  HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return false;
+  const bool runs = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(process);
+  return runs;
+}
+
+void KillProcess(int pid) {
+  HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return;
+  ::TerminateProcess(process, 1);
+  ::CloseHandle(process);
+}
+#else
+bool ProcessRuns(int pid) {
+  // The state follows the name in parentheses: Z and X have ended.
+  const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+  const std::string::size_type name_end = stat.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return false;
+  const char state = stat[name_end + 2];
+  return state != 'Z' && state != 'X';
+}
+
+void KillProcess(int pid) { ::kill(pid, SIGKILL); }
+#endif
+
+int CountOf(const std::string& in, const std::string& text) {
+  int count = 0;
+  for (std::string::size_type at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size())) ++count;
+  return count;
+}
 
 void E2eTest::SetUp() {
   std::random_device seed;

@@ -38,6 +38,12 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 void MakeDirectory(const std::string& path);
+// Whether the process |pid| still runs (an ended one that nobody has
+// waited for yet does not), and its end by force.
+bool ProcessRuns(int pid);
+void KillProcess(int pid);
+// How often |text| occurs in |in|.
+int CountOf(const std::string& in, const std::string& text);
 #ifdef _WIN32
 // A program of the build by its path relative to the tests (ZORBANT_EXE...).
 std::string BuiltProgram(const char* relative);

@@ -2,6 +2,7 @@
 // input, standard output and error captured, its exit code collected.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,29 @@ struct ProcessOptions {
   // Windows: the command line after the program's quoted path, as it is,
   // in place of the arguments.
   std::string raw_arguments;
+  // Once this file exists, the program is ended as a ripper cancels a
+  // track: POSIX with |end_signal|, Windows with TerminateProcess.  The
+  // processes it started are left to what the program made of them.
+  std::string end_when_exists;
+  int end_signal = 0;
+  // A guard against runaway programs: when this holds of the standard error
+  // read so far, or after |timeout_ms| (0: never), the program and every
+  // process it started are killed (POSIX: its process group; Windows: its
+  // job).
+  std::function<bool(const std::string& err)> kill_when;
+  int timeout_ms = 0;
+  // POSIX: signals the program starts with ignored, as nohup starts it.
+  std::vector<int> ignored_signals;
 };
 
 struct ProcessResult {
   int exit_code = -1;  // POSIX: the signal's number + 128 when one ended it
   std::string out;
   std::string err;
+  bool killed = false;  // by kill_when or the timeout
+  // From the end by |end_when_exists| until the program and every process
+  // that held its standard output and error had ended; -1 without an end.
+  double seconds_after_end = -1;
 };
 
 // argv[0] is the program's path; no search.  On Windows each argument goes

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 
 namespace zorbant::testing {
@@ -39,10 +40,16 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   std::vector<char*> args = CStrings(argv);
   std::vector<char*> env = CStrings(options.env);
 
+  // A group of its own, to be killed as one.
+  const bool guarded = options.kill_when || options.timeout_ms > 0;
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    if (guarded) ::setpgid(0, 0);
     ::signal(SIGPIPE, SIG_DFL);
+    // The end comes as the test means it, whatever the test was given.
+    if (options.end_signal > 0) ::signal(options.end_signal, SIG_DFL);
+    for (int signal_number : options.ignored_signals) ::signal(signal_number, SIG_IGN);
     ::dup2(in[0], 0);
     ::dup2(out_file >= 0 ? out_file : out[1], 1);
     ::dup2(err[1], 2);
@@ -52,6 +59,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     ::execve(args[0], args.data(), env.data());
     ::_exit(127);
   }
+  if (guarded) ::setpgid(pid, pid);
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
@@ -64,8 +72,25 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     ::close(in_fd);
     in_fd = -1;
   }
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point ended_at;
+  bool ended = false;
+  auto kill_all = [&] {
+    result.killed = true;
+    ::kill(-pid, SIGKILL);
+  };
   int out_fd = out[0], err_fd = err[0];
   while (out_fd >= 0 || err_fd >= 0) {
+    if (!ended && !options.end_when_exists.empty() && ::access(options.end_when_exists.c_str(), F_OK) == 0) {
+      ::kill(pid, options.end_signal);
+      ended_at = Clock::now();
+      ended = true;
+    }
+    if (guarded && !result.killed && options.timeout_ms > 0 &&
+        Clock::now() - start > std::chrono::milliseconds(options.timeout_ms))
+      kill_all();
+    if (result.killed) ::kill(-pid, SIGKILL);  // again, for any started meanwhile
     pollfd fds[3];
     nfds_t n = 0;
     auto add = [&](int fd, short events) {
@@ -75,7 +100,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     add(err_fd, POLLIN);
     const bool feeding = in_fd >= 0 && fed < options.stdin_data.size();
     if (feeding) add(in_fd, POLLOUT);
-    if (::poll(fds, n, -1) < 0) {
+    const bool watching = (!ended && !options.end_when_exists.empty()) || options.timeout_ms > 0 || result.killed;
+    if (::poll(fds, n, watching ? 10 : -1) < 0) {
       if (errno == EINTR) continue;
       throw std::runtime_error("poll failed");
     }
@@ -97,12 +123,14 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
       std::string& sink = fds[i].fd == out_fd ? result.out : result.err;
       if (got > 0) {
         sink.append(buffer, static_cast<std::size_t>(got));
+        if (options.kill_when && !result.killed && options.kill_when(result.err)) kill_all();
       } else {
         ::close(fds[i].fd);
         (fds[i].fd == out_fd ? out_fd : err_fd) = -1;
       }
     }
   }
+  if (ended) result.seconds_after_end = std::chrono::duration<double>(Clock::now() - ended_at).count();
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -5,8 +5,11 @@
 #endif
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <cwchar>
 #include <cwctype>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -72,10 +75,25 @@ void Close(HANDLE& handle) {
   handle = nullptr;
 }
 
-void Drain(HANDLE from, std::string* sink) {
+// Reads |from| to its end; |check| after every piece.
+void Drain(HANDLE from, std::string* sink, const std::function<void()>& check) {
   char buffer[65536];
   DWORD got = 0;
-  while (::ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) sink->append(buffer, got);
+  while (::ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    sink->append(buffer, got);
+    if (check) check();
+  }
+}
+
+// Ends its processes when it is closed: with the test, should that end first.
+HANDLE KillOnCloseJob() {
+  HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) throw std::runtime_error("CreateJobObject failed");
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+  ::ZeroMemory(&limits, sizeof limits);
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  ::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  return job;
 }
 
 }  // namespace
@@ -115,9 +133,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   startup.hStdError = options.close_stderr ? INVALID_HANDLE_VALUE : err.write;
   PROCESS_INFORMATION process;
   ::ZeroMemory(&process, sizeof process);
-  // A console of its own, without a window, as a ripper starts it.
+  // A console of its own, without a window, as a ripper starts it.  In a
+  // job of its own to be killed as one, when guarded.
+  const bool guarded = options.kill_when || options.timeout_ms > 0;
   const BOOL started = ::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW |
+                                            (guarded ? CREATE_SUSPENDED : 0),
                                         const_cast<wchar_t*>(environment.c_str()),
                                         cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
   Close(in.read);
@@ -132,8 +153,23 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   }
 
   ProcessResult result;
-  std::thread out_reader(Drain, out.read, &result.out);
-  std::thread err_reader(Drain, err.read, &result.err);
+  HANDLE job = nullptr;
+  if (guarded) {
+    job = KillOnCloseJob();
+    if (!::AssignProcessToJobObject(job, process.hProcess)) {
+      ::TerminateProcess(process.hProcess, 1);
+      throw std::runtime_error("cannot put " + argv[0] + " into a job: error " + std::to_string(::GetLastError()));
+    }
+    ::ResumeThread(process.hThread);
+  }
+  std::atomic<bool> killed{false};
+  auto kill_all = [&] {
+    if (!killed.exchange(true)) ::TerminateJobObject(job, 1);
+  };
+  std::thread out_reader(Drain, out.read, &result.out, nullptr);
+  std::thread err_reader(Drain, err.read, &result.err, [&] {
+    if (options.kill_when && options.kill_when(result.err)) kill_all();
+  });
   std::thread feeder([&] {
     DWORD put = 0;
     std::size_t fed = 0;
@@ -145,7 +181,20 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     if (!options.keep_stdin_open) Close(in.write);
   });
 
-  ::WaitForSingleObject(process.hProcess, INFINITE);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point ended_at;
+  bool ended = false;
+  const bool watching = !options.end_when_exists.empty() || options.timeout_ms > 0;
+  while (::WaitForSingleObject(process.hProcess, watching ? 10 : INFINITE) == WAIT_TIMEOUT) {
+    if (!ended && !options.end_when_exists.empty() &&
+        ::GetFileAttributesW(Wide(options.end_when_exists).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      ::TerminateProcess(process.hProcess, 1);
+      ended_at = Clock::now();
+      ended = true;
+    }
+    if (options.timeout_ms > 0 && Clock::now() - start > std::chrono::milliseconds(options.timeout_ms)) kill_all();
+  }
   DWORD exit_code = 0;
   ::GetExitCodeProcess(process.hProcess, &exit_code);
   ::CloseHandle(process.hProcess);
@@ -154,8 +203,11 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   Close(in.write);
   out_reader.join();
   err_reader.join();
+  if (ended) result.seconds_after_end = std::chrono::duration<double>(Clock::now() - ended_at).count();
   Close(out.read);
   Close(err.read);
+  if (job != nullptr) ::CloseHandle(job);
+  result.killed = killed;
   result.exit_code = static_cast<int>(exit_code);
   return result;
 }

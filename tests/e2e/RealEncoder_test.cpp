@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/ExpectedTag.h"
@@ -176,6 +177,25 @@ TEST_F(RealEncoder, EncoderAppendsToTheLogAfterTheReport) {
   TagLib::MPC::File mpc(Work("out.mpc").c_str());
   ASSERT_NE(TagLibTag(mpc), nullptr);
   EXPECT_EQ(TagLibTag(mpc)->title(), "T");
+}
+
+// zorbant linked as "mppenc" early on PATH, as a stand-in invites: the
+// search passes over it, on to Debian's encoder.
+TEST_F(RealEncoder, ALinkToTheProgramUnderTheEncodersNameIsPassedOver) {
+  std::filesystem::remove(bin_ + "/mppenc.exe");
+  ASSERT_EQ(::symlink(program_.c_str(), (bin_ + "/mppenc").c_str()), 0);
+  path_ = bin_ + ":" + path_;
+  ProcessOptions options;
+  options.kill_when = [](const std::string& err) { return err.find(kBanner) != err.rfind(kBanner); };
+  options.timeout_ms = 60000;
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, options);
+  ASSERT_FALSE(r.killed) << r.err;
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err.substr(0, kBanner.size()), kBanner);
+  const std::string file = ReadWork("out.mpc");
+  EXPECT_EQ(file.substr(0, 4), "MPCK");
+  EXPECT_TRUE(EndsWith(file, ApeTagBytes(2, {{"Title", "T"}})));
+  ExpectDecodes(Work("out.mpc"));
 }
 
 TEST_F(RealEncoder, NonAsciiFileNames) {

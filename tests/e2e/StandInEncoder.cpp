@@ -9,6 +9,9 @@
 //   STAND_IN_CONTENT  the stream it writes (default below)
 //   STAND_IN_SLEEP_MS time to take before writing
 //   STAND_IN_EXIT     its exit code
+//   STAND_IN_PID_FILE file that receives its process id, in decimal, once
+//                     its stream is written
+//   STAND_IN_LINGER_MS time to take after that, before it ends
 //
 // "--stderr NAME" as its first two arguments: it appends one line to NAME.
 // Its last argument is the file to write, or "-" for standard output; when
@@ -26,6 +29,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
@@ -135,6 +140,16 @@ int main(int argc, char** argv) {
     } else if (!PutFile(output, false, stream)) {
       return 71;
     }
+  }
+  if (const char* pid_file = std::getenv("STAND_IN_PID_FILE")) {
+#ifdef _WIN32
+    PutFile(pid_file, false, std::to_string(::GetCurrentProcessId()));
+#else
+    PutFile(pid_file, false, std::to_string(::getpid()));
+#endif
+  }
+  if (const char* linger = std::getenv("STAND_IN_LINGER_MS")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(linger)));
   }
   const char* code = std::getenv("STAND_IN_EXIT");
   return code != nullptr ? std::atoi(code) : 0;

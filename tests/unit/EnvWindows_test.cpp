@@ -335,6 +335,31 @@ TEST_F(WindowsEnvTest, RunAndWaitHandsOnCommandLineHandlesDirectoryAndWindowFlag
   }
 }
 
+// The child gets our environment, text in any script whole, with the mark
+// that an instance of the program refuses to run under; and it runs in a
+// job of ours.
+TEST_F(WindowsEnvTest, RunAndWaitMarksTheEnvironmentAndRunsTheChildInAJob) {
+  const std::string value = "Bj\xC3\xB6rk \xE6\x97\xA5\xE6\x9C\xAC";
+  // This test program runs in the ANSI code page; the child in UTF-8.
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"ZORBANT_TEST_VALUE", L"Bj\u00F6rk \u65E5\u672C"));
+  const std::string out = Path("child.txt");
+  HANDLE handle = CreateInheritable(out);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  {
+    StdHandleRedirect redirect(STD_OUTPUT_HANDLE, handle);
+    EXPECT_EQ(win32::RunAndWait("win32_test_child.exe environment ZORBANT_TEST_VALUE zorbant_encoder_parent", 0)
+                  .exit_code,
+              0u);
+  }
+  ::CloseHandle(handle);
+  ::SetEnvironmentVariableW(L"ZORBANT_TEST_VALUE", nullptr);
+  EXPECT_EQ(ReadFileBytes(out), "ZORBANT_TEST_VALUE=[" + value + "]\r\n" +
+                                    "zorbant_encoder_parent=[" + std::to_string(::GetCurrentProcessId()) +
+                                    "]\r\nin job=1\r\n");
+  // Our own environment stays without the mark.
+  EXPECT_EQ(::GetEnvironmentVariableA(kEncoderParentMark, nullptr, 0), 0u);
+}
+
 TEST(WindowsCodePage, TheManifestMakesTheCodePageUtf8) {
   // The child carries the program's manifest and checks its conversions.
   EXPECT_EQ(win32::RunAndWait("win32_test_child.exe code-page", 0).exit_code, 0u);

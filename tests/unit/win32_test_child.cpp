@@ -5,6 +5,8 @@
 //                line, the arguments as cut, the current directory, the
 //                startup flags and the code page
 //   code-page    checks the UTF-8 conversions; ends with 0 when all hold
+//   environment NAME...  writes "NAME=[value]" for each variable, or
+//                "NAME unset", then "in job=0" or "in job=1"
 #include <windows.h>
 
 #include <cstdlib>
@@ -48,6 +50,26 @@ int CheckCodePage() {
   return failures;
 }
 
+int Environment(const std::vector<std::string>& names) {
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    const std::u16string name = zorbant::Env::Default()->CodePageToWide(names[i]);
+    std::wstring value(32768, L'\0');
+    const DWORD n = ::GetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(name.c_str()), value.data(),
+                                              static_cast<DWORD>(value.size()));
+    if (n == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+      Put(names[i] + " unset");
+    } else {
+      value.resize(n);
+      Put(names[i] + "=[" +
+          zorbant::Env::Default()->WideToCodePage(std::u16string(value.begin(), value.end())) + "]");
+    }
+  }
+  BOOL in_job = FALSE;
+  ::IsProcessInJob(::GetCurrentProcess(), nullptr, &in_job);
+  Put(std::string("in job=") + (in_job ? "1" : "0"));
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -56,5 +78,6 @@ int main() {
     ::ExitProcess(static_cast<UINT>(std::strtoul(args[1].c_str(), nullptr, 10)));
   if (!args.empty() && args[0] == "report") return Report(args);
   if (args.size() == 1 && args[0] == "code-page") return CheckCodePage();
+  if (!args.empty() && args[0] == "environment") return Environment(args);
   return 255;
 }

@@ -74,7 +74,9 @@ TEST_F(WindowsRun, ProgramCutsItsOwnCommandLine) {
   const ProcessResult r = Run({}, options);
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(EncoderCommandLine(), "mppenc.exe \"in.wav\" \"out.mpc\"");
-  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "a  b\\"}, {"", "c\\"}}));
+  // The word after the blank has no key: it is left out, and said so.
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "a  b\\"}}));
+  EXPECT_NE(r.err.find("Left out of the tag: key \"\" is empty, value \"c\\\""), std::string::npos) << r.err;
 }
 
 // Another process holds a file: what its handle shares decides.  The

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -231,21 +232,13 @@ std::string OldTag() {
   return tag.ToBytes();
 }
 
-// Where the audio begins: after a tag that begins with its header.
-bool AudioWhole(const std::string& file, const std::string& audio) {
-  std::size_t at = 0;
-  if (file.size() >= 32) {
-    const TApeTagHeader first = DecodeBlock(reinterpret_cast<const unsigned char*>(file.data()));
-    if (IsTagBlock(first)) at = 32 + static_cast<std::size_t>(first.TagSize);
-  }
-  return file.size() >= at + audio.size() && file.compare(at, audio.size(), audio) == 0;
-}
-
 struct RewriteCase {
   const char* name;
   bool leading, trailing;  // tags the file has before the write
   bool at_start;           // where the new tag goes
 };
+
+void PrintTo(const RewriteCase& c, std::ostream* out) { *out << c.name; }
 
 class PowerCut : public ::testing::TestWithParam<RewriteCase> {};
 

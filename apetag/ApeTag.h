@@ -96,11 +96,13 @@ bool KeysMatch(const std::string& a, const std::string& b);
 // A key as a tag stores it, in either version: a byte outside the printable
 // ASCII characters (0x20 to 0x7E) becomes "_".
 std::string KeyAsWritten(const std::string& key);
-// Whether an item under |key| goes into a file.  A key that is shorter than
+// What keeps an item under a key out of a file.  A key that is shorter than
 // 2 or longer than 255 bytes, or is ID3, TAG, OggS or MP+ in any letter
-// case, makes readers refuse or misread the whole tag; such an item is left
-// out.  The length is that of KeyAsWritten, which keeps it.
-bool IsKeyWritable(const std::string& key);
+// case, makes readers refuse or misread the whole tag.  The length is that
+// of KeyAsWritten, which keeps it.
+enum class TKeyFault { kNone, kEmpty, kTooShort, kTooLong, kReserved };
+TKeyFault KeyFaultOf(const std::string& key);
+inline bool IsKeyWritable(const std::string& key) { return KeyFaultOf(key) == TKeyFault::kNone; }
 // An item that has a value but is left out for its key.
 bool IsLeftOut(const TApeTagItem& item);
 

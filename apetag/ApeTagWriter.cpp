@@ -67,12 +67,14 @@ std::string KeyAsWritten(const std::string& key) {
 
 // Mapping touches no byte of a reserved key and keeps the length, so the
 // key as given tells as much as the key as written.
-bool IsKeyWritable(const std::string& key) {
-  if (key.size() < kShortestKey || key.size() > kLongestKey) return false;
+TKeyFault KeyFaultOf(const std::string& key) {
+  if (key.empty()) return TKeyFault::kEmpty;
+  if (key.size() < kShortestKey) return TKeyFault::kTooShort;
+  if (key.size() > kLongestKey) return TKeyFault::kTooLong;
   for (const char* reserved : kReservedKeys) {
-    if (KeysMatch(key, reserved)) return false;
+    if (KeysMatch(key, reserved)) return TKeyFault::kReserved;
   }
-  return true;
+  return TKeyFault::kNone;
 }
 
 bool IsLeftOut(const TApeTagItem& item) { return item.HasValue() && !IsKeyWritable(item.Key); }

@@ -3,11 +3,6 @@
 #include "app/Report.h"
 
 namespace zorbant {
-namespace {
-
-constexpr std::string::size_type kShortestKey = 2;
-
-}  // namespace
 
 std::string LeftOutItemLine(const TApeTag& tag, std::int32_t index) {
   // Shown as it would be written: no control byte reaches the console.
@@ -16,20 +11,30 @@ std::string LeftOutItemLine(const TApeTag& tag, std::int32_t index) {
   // An argument without "=" gives an empty key, and a title cut at its
   // blanks gives several: the usual cause is a placeholder without quotes.
   std::string hint = "Put every \"Key=Value\" in double quotes.";
-  if (key.empty()) {
-    why = "is empty";
-  } else if (key.size() < kShortestKey) {
-    why = "is shorter than 2 characters";
-  } else if (key.size() > 255) {
-    why = "is longer than 255 bytes";
-  } else {
-    why = "is a name that readers take for another kind of tag";
-    hint = "Give the field another name.";
+  switch (KeyFaultOf(key)) {
+    case TKeyFault::kEmpty:
+      why = "is empty";
+      break;
+    case TKeyFault::kTooShort:
+      why = "is shorter than 2 characters";
+      break;
+    case TKeyFault::kTooLong:
+      why = "is longer than 255 bytes";
+      break;
+    case TKeyFault::kReserved:
+    case TKeyFault::kNone:
+      why = "is a name that readers take for another kind of tag";
+      hint = "Give the field another name.";
+      break;
   }
   TTagValue value;
   tag.GetItemValue(index, value);
-  return "Left out of the tag: key \"" + key + "\" " + why + ", value \"" + ReportValueText(value, tag.env()) +
-         "\". " + hint;
+  std::string text = ReportValueText(value, tag.env());
+  // One line per item, whatever line ends the value holds.
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return "Left out of the tag: key \"" + key + "\" " + why + ", value \"" + text + "\". " + hint;
 }
 
 void WarnOfLeftOutItems(const TApeTag& tag, TReportChannel& channel) {

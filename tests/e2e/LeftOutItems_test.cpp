@@ -79,11 +79,12 @@ TEST_F(LeftOutItems, TheReportShowsWhatWasAskedFor) {
 }
 
 TEST_F(LeftOutItems, OfASourceTagToo) {
-  WriteWork("x.ape", "audio" + ApeTagBytes(2, {{"X", "1"}, {"Cover Art (Front)", std::string("\x00\xFF", 2), 2},
+  WriteWork("x.ape", "audio" + ApeTagBytes(2, {{"X", "1\r\n2"}, {"Cover Art (Front)", std::string("\x00\xFF", 2), 2},
                                                {"Tag", "2"}, {"Title", "Old"}}));
   const ProcessResult r = Run({"x.ape", "out.mpc", "--tags2", "Artist=A"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, kBanner + Line("X", "is shorter than 2 characters", "1", kQuotes) +
+  // Still one line, whatever line ends the value holds.
+  EXPECT_EQ(r.err, kBanner + Line("X", "is shorter than 2 characters", "1  2", kQuotes) +
                        Line("Tag", "is a name that readers take for another kind of tag", "2", kRename));
   EXPECT_EQ(ReadWork("out.mpc"),
             kStream + ApeTagBytes(2, {{"Cover Art (Front)", std::string("\x00\xFF", 2), 2}, {"Title", "Old"},

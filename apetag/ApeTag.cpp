@@ -6,6 +6,8 @@ namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+}  // namespace
+
 bool KeysMatch(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -13,8 +15,6 @@ bool KeysMatch(const std::string& a, const std::string& b) {
   }
   return true;
 }
-
-}  // namespace
 
 TApeTag::TApeTag(Env* env) : env_(env) { Clear(); }
 

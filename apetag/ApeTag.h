@@ -90,8 +90,20 @@ void WriteTagBlock(File& file, TApeTagHeader& block, const TApeTagItems& items, 
 // On a file just opened: steps over a tag that begins with its header.
 void SkipLeadingTag(File& file);
 
-// A key as a version 2.0 tag stores it: bytes outside A-Z, a-z, ".", "/"
-// and "_" become "_".
-std::string KeyForVersion2(const std::string& key);
+// Keys are one key when they differ in the case of ASCII letters alone.
+bool KeysMatch(const std::string& a, const std::string& b);
+
+// A key as a tag stores it, in either version: a byte outside the printable
+// ASCII characters (0x20 to 0x7E) becomes "_".
+std::string KeyAsWritten(const std::string& key);
+// What keeps an item under a key out of a file.  A key that is shorter than
+// 2 or longer than 255 bytes, or is ID3, TAG, OggS or MP+ in any letter
+// case, makes readers refuse or misread the whole tag.  The length is that
+// of KeyAsWritten, which keeps it.
+enum class TKeyFault { kNone, kEmpty, kTooShort, kTooLong, kReserved };
+TKeyFault KeyFaultOf(const std::string& key);
+inline bool IsKeyWritable(const std::string& key) { return KeyFaultOf(key) == TKeyFault::kNone; }
+// An item that has a value but is left out for its key.
+bool IsLeftOut(const TApeTagItem& item);
 
 }  // namespace zorbant

@@ -12,6 +12,15 @@ namespace {
 // Key, zero byte, value size and flags: no item is shorter.
 constexpr std::int64_t kSmallestItem = 9;
 constexpr std::int64_t kItemsReservedAtOnce = 4096;
+constexpr std::int64_t kId3v1Size = 128;
+
+// "TAG" 128 bytes before the end.
+bool EndsWithId3v1(File& file, std::int64_t size) {
+  char mark[3];
+  Check(file.Seek(size - kId3v1Size));
+  Check(ReadFully(file, mark, sizeof mark));
+  return mark[0] == 'T' && mark[1] == 'A' && mark[2] == 'G';
+}
 
 }  // namespace
 
@@ -52,7 +61,16 @@ void TApeTag::ReadFromFile(const std::string& file_name) {
     Check(file->Seek(size - kBlockSize));
     ReadBlock(*file, end);
     const bool at_start = IsTagBlock(start);
-    const bool at_end = IsTagBlock(end);
+    bool at_end = IsTagBlock(end);
+    // Taggers leave an ID3v1 tag after the APE tag; the APE tag then ends
+    // where the ID3v1 tag begins, and is read as if that were the end.
+    std::int64_t tag_end = size;
+    if (!at_end && size >= kId3v1Size + kBlockSize && EndsWithId3v1(*file, size)) {
+      Check(file->Seek(size - kId3v1Size - kBlockSize));
+      ReadBlock(*file, end);
+      at_end = IsTagBlock(end);
+      if (at_end) tag_end = size - kId3v1Size;
+    }
     if (!at_start && !at_end) return;
     Exists = true;
     TagAtStart = at_start;
@@ -63,15 +81,16 @@ void TApeTag::ReadFromFile(const std::string& file_name) {
 
     std::int64_t items_at;
     if ((chosen.Flags & kFlagIsHeader) == 0) {
-      items_at = size - chosen.TagSize;  // a footer: the items end where it begins
+      items_at = tag_end - chosen.TagSize;  // a footer: the items end where it begins
       Check(file->Seek(items_at));
     } else {
       // A header: the items follow it.  A header as the end block leaves
       // nothing to read after it.
-      items_at = at_end ? size : kBlockSize;
+      items_at = at_end ? tag_end : kBlockSize;
       Check(file->Seek(items_at));
     }
-    TTagInput input(*file, items_at, size);
+    // Nothing of an ID3v1 tag is taken for an item.
+    TTagInput input(*file, items_at, at_end ? tag_end : size);
     // A footer with a negative TagSize puts the items past the end: nothing
     // to read there, which is no failure while the tag announces no item.
     const std::int64_t remaining = std::max<std::int64_t>(input.Remaining(), 0);

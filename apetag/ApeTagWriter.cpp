@@ -11,10 +11,12 @@ namespace {
 
 constexpr std::size_t kCopyBufferSize = 1024;
 
-bool PassesKeySet(char c) {
-  const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  return upper == '.' || upper == '/' || upper == '_' || (upper >= 'A' && upper <= 'Z');
-}
+// The bytes a key may hold in a file: the printable ASCII characters.
+bool IsKeyByte(char c) { return c >= 0x20 && c <= 0x7E; }
+
+// Keys that readers take for the start of another kind of tag or stream.
+constexpr const char* kReservedKeys[] = {"ID3", "TAG", "OggS", "MP+"};
+constexpr std::size_t kShortestKey = 2, kLongestKey = 255;
 
 TApeTagHeader BlockFor(float version) {
   TApeTagHeader block;
@@ -55,13 +57,27 @@ void CopyRest(File& from, File& to) {
 
 }  // namespace
 
-std::string KeyForVersion2(const std::string& key) {
+std::string KeyAsWritten(const std::string& key) {
   std::string out = key;
   for (char& c : out) {
-    if (!PassesKeySet(c)) c = '_';
+    if (!IsKeyByte(c)) c = '_';
   }
   return out;
 }
+
+// Mapping touches no byte of a reserved key and keeps the length, so the
+// key as given tells as much as the key as written.
+TKeyFault KeyFaultOf(const std::string& key) {
+  if (key.empty()) return TKeyFault::kEmpty;
+  if (key.size() < kShortestKey) return TKeyFault::kTooShort;
+  if (key.size() > kLongestKey) return TKeyFault::kTooLong;
+  for (const char* reserved : kReservedKeys) {
+    if (KeysMatch(key, reserved)) return TKeyFault::kReserved;
+  }
+  return TKeyFault::kNone;
+}
+
+bool IsLeftOut(const TApeTagItem& item) { return item.HasValue() && !IsKeyWritable(item.Key); }
 
 void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& env) {
   // A binary value goes from the item into the tag with no copy between.
@@ -76,7 +92,7 @@ void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& en
   // A version 1.0 value ends with a zero byte, counted in its size.
   AppendLE32(out, static_cast<std::uint32_t>(value.size() + (version1 ? 1 : 0)));
   AppendLE32(out, flags);
-  out += version1 ? item.Key : KeyForVersion2(item.Key);
+  out += KeyAsWritten(item.Key);
   out.push_back('\0');
   out += value;
   if (version1) out.push_back('\0');
@@ -94,7 +110,7 @@ std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& en
   out.assign(header ? kBlockSize : 0, '\0');
   std::int32_t count = 0;
   for (const TApeTagItem& item : items) {
-    if (!item.HasValue()) continue;
+    if (!item.HasValue() || IsLeftOut(item)) continue;
     WriteItem(out, item, version1, env);
     ++count;
   }
@@ -167,6 +183,8 @@ void TApeTag::SaveTag(const std::string& file_name) {
     const std::string old_name = file_name + ".old";
     MoveAside(*env_, file_name, old_name);
     Check(env_->Create(file_name, &file));
+    // Before any content goes in: a file only its owner may read stays so.
+    Check(env_->CopyAttributes(old_name, file_name));
     if (tag_at_start) WriteTagBlock(*file, block, Items, *env_);
     std::unique_ptr<File> old;
     Check(env_->OpenExisting(old_name, FileAccess::kReadWrite, &old));
@@ -174,6 +192,8 @@ void TApeTag::SaveTag(const std::string& file_name) {
     CopyRest(*old, *file);
     old->Close();
     old.reset();
+    // The copy is the only whole content until the new file is on disk.
+    Check(file->Sync());
     env_->Delete(old_name);  // a copy left behind costs nothing but space
     Check(file->Size(&size));
   }

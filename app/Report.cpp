@@ -8,14 +8,13 @@ namespace {
 
 constexpr std::string::size_type kKeyWidth = 12;
 
-// A value as report text.  Bytes are not text in any code page: their count
-// says more than they would.
-std::string ValueText(const TTagValue& value, Env& env) {
+}  // namespace
+
+// Bytes are not text in any code page: their count says more than they would.
+std::string ReportValueText(const TTagValue& value, Env& env) {
   if (value.IsByteArray()) return "<binary, " + std::to_string(value.ByteCount()) + " bytes>";
   return env.WideToCodePage(value.ToWide(env));
 }
-
-}  // namespace
 
 void WriteUsage(TReportChannel& channel) {
   channel.WriteLine(kBannerLine);
@@ -59,7 +58,7 @@ void WriteReport(const TRunState& state, TReportChannel& channel) {
     for (std::int32_t i = 0; i < tag.Count(); ++i) {
       TTagValue value;
       tag.GetItemValue(i, value);
-      channel.WriteLine(ReportItemLine(tag.GetKey(i), ValueText(value, tag.env())));
+      channel.WriteLine(ReportItemLine(tag.GetKey(i), ReportValueText(value, tag.env())));
     }
   } else {
     channel.WriteLine(kTagTypeNone);

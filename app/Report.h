@@ -21,6 +21,8 @@ std::string LogFileName(const std::string& name, const std::string& output_file)
 // encoder's command line, and binds |channel| to the file.
 void OpenLogFile(TRunState& state, const std::vector<std::string>& arguments, TReportChannel& channel);
 
+// A value as report text.
+std::string ReportValueText(const TTagValue& value, Env& env);
 // One item's line: the key padded to 12 characters, " = ", the value.
 std::string ReportItemLine(const std::string& key, const std::string& value);
 void WriteReport(const TRunState& state, TReportChannel& channel);

@@ -4,6 +4,7 @@
 
 #include "app/ArgumentScan.h"
 #include "app/FailurePath.h"
+#include "app/LeftOutItems.h"
 #include "app/OutputInference.h"
 #include "app/OwnEncoder.h"
 #include "app/Report.h"
@@ -35,6 +36,7 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
     state.Verbose = state.Verbose && has_log;  // without a console, only into a log
   }
   if (has_log) OpenLogFile(state, arguments, channel);
+  if (state.TagMode != 0) WarnOfLeftOutItems(*state.Tag, channel);
   if (state.Verbose && (state.ConsoleOk || has_log)) WriteReport(state, channel);
   // The encoder appends to the log after us.
   if (has_log) channel.Close();

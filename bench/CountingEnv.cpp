@@ -39,6 +39,7 @@ class CountingFile final : public File {
     ++counts_.truncates;
     return target_->Truncate();
   }
+  Status Sync() override { return target_->Sync(); }
   Status Close() override { return target_->Close(); }
 
  private:

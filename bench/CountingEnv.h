@@ -34,6 +34,9 @@ class CountingEnv final : public Env {
   Status Rename(const std::string& from, const std::string& to) override;
   Status Delete(const std::string& name) override;
   bool Exists(const std::string& name) override { return target_->Exists(name); }
+  Status CopyAttributes(const std::string& from, const std::string& to) override {
+    return target_->CopyAttributes(from, to);
+  }
   std::u16string CodePageToWide(std::string_view text) override { return target_->CodePageToWide(text); }
   std::string WideToCodePage(std::u16string_view text) override { return target_->WideToCodePage(text); }
 

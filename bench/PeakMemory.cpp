@@ -64,7 +64,7 @@ int Read(const std::string& path, std::size_t size) {
   tag.ReadFromFile(path);
   Report("ReadFromFile", baseline, static_cast<double>(size));
   TTagValue value;
-  tag.GetValue("Cover_Art__Front_", value);
+  tag.GetValue("Cover Art (Front)", value);
   Report("ReadFromFile, then GetValue", baseline, static_cast<double>(size));
   if (!value.IsByteArray() || value.ByteCount() != size) {
     std::fprintf(stderr, "the item read back is not the one written\n");

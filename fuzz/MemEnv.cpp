@@ -49,6 +49,7 @@ class MemFile final : public File {
     bytes_->resize(static_cast<std::size_t>(position_), '\0');
     return Status::OK();
   }
+  Status Sync() override { return Status::OK(); }
   Status Close() override { return Status::OK(); }
 
  private:

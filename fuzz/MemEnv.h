@@ -33,6 +33,10 @@ class MemEnv final : public Env {
   Status Rename(const std::string& from, const std::string& to) override;
   Status Delete(const std::string& name) override;
   bool Exists(const std::string& name) override { return files_.count(name) != 0; }
+  // Files in memory have no attributes.
+  Status CopyAttributes(const std::string& from, const std::string& to) override {
+    return Exists(from) && Exists(to) ? Status::OK() : Status::Error(kFileNotFound);
+  }
 
   std::u16string CodePageToWide(std::string_view text) override {
     return code_page_->CodePageToWide(text);

@@ -74,6 +74,27 @@ void Tags() {
   binary.AddItem("", TTagValue::Text(std::u16string(u"a\0b", 3)));
   Save("tags/v2-binary-readonly", Tagged(audio, binary));
 
+  // Keys that the writer leaves out, as another writer may have stored them.
+  std::string items;
+  std::int32_t count = 0;
+  for (const char* key : {"", "A", "TAG", "id3", "OggS", "MP+", "Title"}) {
+    TApeTagItem item;
+    item.Key = key;
+    item.Value = u"v";
+    WriteItem(items, item, false, *Env::Default());
+    ++count;
+  }
+  TApeTagHeader block;
+  block.Version = 2000;
+  block.TagSize = static_cast<std::int32_t>(items.size()) + 32;
+  block.ItemCount = count;
+  block.Flags = kFlagHasHeader;
+  TApeTagHeader header = block;
+  header.Flags |= kFlagIsHeader;
+  Save("tags/v2-refused-keys", audio + EncodeBlock(header) + items + EncodeBlock(block));
+  // Taggers leave an ID3v1 tag after the APE tag.
+  Save("tags/v2-before-id3v1", Tagged(audio, Ripped(2)) + "TAG" + std::string(125, '\0'));
+
   TApeTag many;
   many.SetVersionNumber(2);
   for (int i = 0; i < 60; ++i) many.AddItem("Key" + std::to_string(i), TTagValue::AnsiText(std::to_string(i)));

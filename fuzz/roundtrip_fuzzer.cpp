@@ -1,10 +1,12 @@
 // Any bytes as a file: when the reader takes it, the tag read is written into
 // a copy of the file, once in the version read and once as version 2.0, and
-// read back.  The items must come back as the writer's layout says: in the
-// version 2.0 layout keys restricted to the key set, binary values byte for
-// byte and text values unchanged; in the version 1.0 layout every value as
-// text up to its first zero byte, through the code page.  Items without a
-// value are not written.
+// read back.  The items must come back as the writer's layout says: in both
+// layouts keys with every byte outside 0x20-0x7E as "_"; in the version 2.0
+// layout binary values byte for byte and text values unchanged; in the
+// version 1.0 layout every value as text up to its first zero byte, through
+// the code page.  Items without a value are not written, nor are items whose
+// key is shorter than 2 or longer than 255 bytes or is ID3, TAG, OggS or
+// MP+ in any case.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,13 +18,21 @@
 namespace zorbant {
 namespace {
 
-// The key set of a version 2.0 tag: letters of either case, ".", "/", "_".
-std::string Version2Key(std::string key) {
+// A key as it must come back, worked out here apart from the writer.
+std::string WrittenKey(std::string key) {
   for (char& c : key) {
-    const bool passes = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '/' || c == '_';
-    if (!passes) c = '_';
+    if (c < 0x20 || c > 0x7E) c = '_';
   }
   return key;
+}
+
+bool Written(const TApeTagItem& item) {
+  if (!item.HasValue() || item.Key.size() < 2 || item.Key.size() > 255) return false;
+  std::string upper = item.Key;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper != "ID3" && upper != "TAG" && upper != "OGGS" && upper != "MP+";
 }
 
 TApeTagItem AsWrittenAndRead(const TApeTagItem& item, std::int32_t block_version, Env& env) {
@@ -31,11 +41,11 @@ TApeTagItem AsWrittenAndRead(const TApeTagItem& item, std::int32_t block_version
     std::string bytes = item.Binary ? item.Bytes : env.WideToCodePage(item.Value);
     const std::string::size_type zero = bytes.find('\0');
     if (zero != std::string::npos) bytes.resize(zero);
-    out.Key = item.Key;
+    out.Key = WrittenKey(item.Key);
     out.Value = env.CodePageToWide(bytes);
   } else {
     out = item;
-    out.Key = Version2Key(item.Key);
+    out.Key = WrittenKey(item.Key);
   }
   return out;
 }
@@ -81,7 +91,8 @@ void RoundTrip(MemEnv& env, const std::string& original, const TApeTag& read, bo
 
   std::int32_t next = 0;
   for (const TApeTagItem& item : read.Items) {
-    if (!item.HasValue()) continue;
+    FUZZ_CHECK(IsLeftOut(item) == (item.HasValue() && !Written(item)));
+    if (!Written(item)) continue;
     FUZZ_CHECK(next < back.Count());
     FUZZ_CHECK(SameItem(back.Items[next], AsWrittenAndRead(item, block_version, env)));
     ++next;

@@ -31,6 +31,9 @@ class File {
   virtual Status Write(const void* data, std::size_t n) = 0;
   // Cuts the file at the current position.
   virtual Status Truncate() = 0;
+  // Puts what was written on stable storage before it returns, so that a
+  // power cut after it loses none of it.
+  virtual Status Sync() = 0;
   // Closing twice is harmless; the destructor closes a file left open.
   virtual Status Close() = 0;
 };
@@ -89,6 +92,9 @@ class Env {
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   virtual Status Delete(const std::string& name) = 0;
   virtual bool Exists(const std::string& name) = 0;
+  // Gives the file |to| what of |from|'s protection a copy must keep: the
+  // permission bits on POSIX, the attributes on Windows.
+  virtual Status CopyAttributes(const std::string& from, const std::string& to) = 0;
 
   // The system's 8-bit code page and UTF-16.  A character the code page
   // lacks becomes its default character; bytes it cannot decode become

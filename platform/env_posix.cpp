@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/Env.h"
 #include "platform/Utf8CodePage.h"
@@ -79,7 +80,7 @@ Status WriteAll(int fd, std::string_view bytes) {
 
 class PosixFile final : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  PosixFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
   ~PosixFile() override { Close(); }
 
   Status Size(std::int64_t* size) override {
@@ -127,6 +128,21 @@ class PosixFile final : public File {
     return Status::OK();
   }
 
+  Status Sync() override {
+    if (::fsync(fd_) != 0) return ErrnoStatus(errno);
+    // A new file's name is on disk only once its folder is; a file system
+    // that cannot sync a folder keeps names in order without it.
+    int dir;
+    do {
+      dir = ::open(ParentOf(name_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (dir < 0 && errno == EINTR);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    return Status::OK();
+  }
+
   Status Close() override {
     if (fd_ < 0) return Status::OK();
     int fd = fd_;
@@ -137,6 +153,7 @@ class PosixFile final : public File {
 
  private:
   int fd_;
+  std::string name_;  // as opened, for its folder
 };
 
 Status OpenFd(const std::string& name, int flags, std::unique_ptr<File>* file) {
@@ -145,7 +162,7 @@ Status OpenFd(const std::string& name, int flags, std::unique_ptr<File>* file) {
     fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return ErrnoStatus(errno, &name);
-  *file = std::make_unique<PosixFile>(fd);
+  *file = std::make_unique<PosixFile>(fd, name);
   return Status::OK();
 }
 
@@ -360,6 +377,18 @@ class PosixEnv final : public Env {
   bool Exists(const std::string& name) override {
     struct stat st;
     return ::lstat(name.c_str(), &st) == 0;
+  }
+
+  Status CopyAttributes(const std::string& from, const std::string& to) override {
+    struct stat source, target;
+    if (::stat(from.c_str(), &source) != 0) return ErrnoStatus(errno, &from);
+    if (::stat(to.c_str(), &target) != 0) return ErrnoStatus(errno, &to);
+    const mode_t bits = source.st_mode & 07777;
+    // Where the bits are the same already (a file system without them gives
+    // every file the same), nothing is changed, so nothing can fail.
+    if ((target.st_mode & 07777) == bits) return Status::OK();
+    if (::chmod(to.c_str(), bits) != 0) return ErrnoStatus(errno, &to);
+    return Status::OK();
   }
 
   // The code page of a POSIX system is UTF-8.

@@ -117,6 +117,11 @@ class WindowsFile final : public File {
     return Status::OK();
   }
 
+  Status Sync() override {
+    if (!::FlushFileBuffers(handle_)) return LastError();
+    return Status::OK();
+  }
+
   Status Close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return Status::OK();
     HANDLE handle = handle_;
@@ -194,6 +199,21 @@ class WindowsEnv final : public Env {
 
   bool Exists(const std::string& name) override {
     return ::GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  Status CopyAttributes(const std::string& from, const std::string& to) override {
+    // The attributes a program may set; the others (compressed, encrypted,
+    // sparse, ...) belong to the file system.
+    constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD source = ::GetFileAttributesA(from.c_str());
+    if (source == INVALID_FILE_ATTRIBUTES) return LastError();
+    const DWORD target = ::GetFileAttributesA(to.c_str());
+    if (target == INVALID_FILE_ATTRIBUTES) return LastError();
+    const DWORD wanted = (target & ~kSettable) | (source & kSettable);
+    if (wanted == target) return Status::OK();
+    if (!::SetFileAttributesA(to.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted)) return LastError();
+    return Status::OK();
   }
 
   std::u16string CodePageToWide(std::string_view text) override {

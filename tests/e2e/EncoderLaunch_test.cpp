@@ -39,13 +39,13 @@ TEST_F(EncoderLaunch, SearchFindsTheEncoderButNeverInTheCurrentDirectory) {
   path_ = own_path;
   InstallEncoder(work_, "mppenc.exe");
   path_ = own_path + kPathListSep + "." + kPathListSep + "work";
-  const ProcessResult r = Run({"in.wav", "out2.mpc", "--tags", "T=1"});
+  const ProcessResult r = Run({"in.wav", "out2.mpc", "--tags", "Tt=1"});
   EXPECT_FALSE(EncoderArgs()) << "run from the current directory";
   EXPECT_EQ(r.out, "File not found\r\nPress Enter to exit\r\n");
 }
 
 TEST_F(EncoderLaunch, EncoderFoundNowhereLeavesTheTagWithoutAFile) {
-  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "T=1"});
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
   EXPECT_FALSE(EncoderArgs());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "File not found\r\nPress Enter to exit\r\n");
@@ -69,7 +69,7 @@ TEST_F(EncoderLaunch, NamesAreTriedInOrderThroughTheWholePath) {
 TEST_F(EncoderLaunch, TheCurrentDirectoryIsNeverSearched) {
   InstallEncoder(work_, "mppenc.exe");
   path_ = ":.:work:" + bin_ + ":";
-  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "T=1"});
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
   EXPECT_FALSE(EncoderArgs());
   EXPECT_EQ(r.out, "File not found\r\nPress Enter to exit\r\n");
 }
@@ -91,9 +91,9 @@ TEST_F(EncoderLaunch, AFileThatCannotRunIsPassedOver) {
 TEST_F(EncoderLaunch, EncoderIsWaitedForAndItsExitCodeIgnored) {
   InstallEncoder(bin_, "mppenc.exe");
   env_ = {"STAND_IN_SLEEP_MS=1500", "STAND_IN_EXIT=3"};
-  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "T=1"});
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(1, {{"T", "1"}}));
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(1, {{"Tt", "1"}}));
 }
 
 }  // namespace

@@ -15,6 +15,11 @@
 
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/ExpectedTag.h"
+#ifdef ZORBANT_THIRD_PARTY_READERS
+#include <algorithm>
+
+#include "tests/interop/ThirdParty.h"
+#endif
 
 namespace zorbant::testing {
 namespace {
@@ -197,6 +202,63 @@ TEST_F(RealEncoder, ALinkToTheProgramUnderTheEncodersNameIsPassedOver) {
   EXPECT_TRUE(EndsWith(file, ApeTagBytes(2, {{"Title", "T"}})));
   ExpectDecodes(Work("out.mpc"));
 }
+
+#ifdef ZORBANT_THIRD_PARTY_READERS
+// One tag item with a key that readers refuse makes mutagen refuse the whole
+// file, TagLib drop the item and ffprobe show an empty key.  The program
+// leaves such items out: every reader opens the tag and sees all the rest,
+// under the keys as they were given.
+TEST_F(RealEncoder, EveryReaderSeesEveryItemWithAGoodKey) {
+  const std::vector<std::pair<std::string, std::string>> kept = {
+      {"Artist", "The"},           {"Title", "Help!"},           {"Album Artist", "Various Artists"},
+      {"Disc Number", "1/2"},      {"CDDB Disc ID", "a80bc30d"}, {"Cover Art (Front)", "none"},
+      {"Key-[x]~{y}!", "printable"}, {std::string(255, 'K'), "longest"}};
+  // Keys that differ in letter case alone are one item.
+  const std::vector<std::string> refused = {"Beatles", "A=1",  "TAG=2",  "id3=3",
+                                            "OggS=4",  "mp+=5", std::string(256, 'L') + "=6"};
+  std::vector<std::string> args = {"in.wav", "out.mpc", "--tags2"};
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    args.push_back(kept[i].first + "=" + kept[i].second);
+    if (i < refused.size()) args.push_back(refused[i]);
+  }
+  for (std::size_t i = kept.size(); i < refused.size(); ++i) args.push_back(refused[i]);
+  const ProcessResult r = Run(args);
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  std::size_t told = 0;  // the encoder writes to standard error too
+  for (std::size_t at = r.err.find("Left out of the tag: "); at != std::string::npos;
+       at = r.err.find("Left out of the tag: ", at + 1))
+    ++told;
+  EXPECT_EQ(told, refused.size()) << r.err;
+
+  std::vector<interop::SeenItem> expected;
+  for (const auto& [key, value] : kept) expected.push_back({key, value, false, std::nullopt});
+  const auto sorted = [](std::vector<interop::SeenItem> items) {
+    for (interop::SeenItem& item : items) item.read_only.reset();
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    return items;
+  };
+  const auto same = [&](const std::vector<interop::SeenItem>& seen) {
+    const std::vector<interop::SeenItem> a = sorted(seen), b = sorted(expected);
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i].key != b[i].key || a[i].value != b[i].value || a[i].binary != b[i].binary) return false;
+    }
+    return true;
+  };
+  std::vector<interop::SeenItem> by_taglib, by_mutagen;
+  ASSERT_NO_THROW(by_taglib = interop::ReadWithTagLib(Work("out.mpc")));
+  ASSERT_NO_THROW(by_mutagen = interop::ReadWithMutagen(Work("out.mpc")));
+  EXPECT_TRUE(same(by_taglib)) << "TagLib sees " << by_taglib.size() << " items";
+  EXPECT_TRUE(same(by_mutagen)) << "mutagen sees " << by_mutagen.size() << " items";
+
+  const std::string tags = FfprobeTags(Work("out.mpc"));
+  for (const auto& [key, value] : kept) {
+    EXPECT_NE(tags.find("TAG:" + key + "=" + value + "\n"), std::string::npos) << key << " in " << tags;
+  }
+  EXPECT_EQ(std::count(tags.begin(), tags.end(), '\n'), static_cast<long>(kept.size())) << tags;
+  ExpectDecodes(Work("out.mpc"));
+}
+#endif
 
 TEST_F(RealEncoder, NonAsciiFileNames) {
   WriteWork("Bj\xC3\xB6rk \xE2\x80\x93 J\xC3\xB3ga.wav", SampleWav());

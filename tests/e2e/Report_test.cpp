@@ -18,7 +18,10 @@ TEST_F(Report, VerboseReportFollowsTheBannerOnStandardError) {
                                "=empty key", "Artist=Björk", "Year=0"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, kBanner + ExpectedReport("mppenc.exe \"--verbose\" \"in.wav\" \"out.mpc\"", 2,
+  // The item with no key is not written, but the report shows what was asked.
+  const std::string left_out =
+      "Left out of the tag: key \"\" is empty, value \"empty key\". Put every \"Key=Value\" in double quotes.\r\n";
+  EXPECT_EQ(r.err, kBanner + left_out + ExpectedReport("mppenc.exe \"--verbose\" \"in.wav\" \"out.mpc\"", 2,
                                             {"ABCDEFGHIJKL = 12", "ABCDEFGHIJKLM = 13", "             = empty key",
                                              "Artist       = Bj\xC3\xB6rk", "Year         = "}));
 }
@@ -31,10 +34,10 @@ TEST_F(Report, WithoutTagOptionTheTagTypeIsNone) {
 TEST_F(Report, WithoutStandardOutputThereIsNoBannerAndNoReport) {
   ProcessOptions options;
   options.close_stdout = true;
-  const ProcessResult r = Run({"--verbose", "in.wav", "out.mpc", "--tags", "T=1"}, options);
+  const ProcessResult r = Run({"--verbose", "in.wav", "out.mpc", "--tags", "Tt=1"}, options);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(1, {{"T", "1"}}));
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(1, {{"Tt", "1"}}));
 }
 
 TEST_F(Report, LogBesideTheOutputTakesTheReportAndTheEncodersLines) {
@@ -60,8 +63,8 @@ TEST_F(Report, LogNameWithAFolderIsTakenAsItIs) {
 }
 
 TEST_F(Report, LogForStandardOutputIsInTheCurrentDirectory) {
-  const ProcessResult r = Run({"in.wav", "-", "--stderr", "log.txt", "--tags", "T=1"});
-  EXPECT_EQ(r.out, kStream + ApeTagBytes(1, {{"T", "1"}}));
+  const ProcessResult r = Run({"in.wav", "-", "--stderr", "log.txt", "--tags", "Tt=1"});
+  EXPECT_EQ(r.out, kStream + ApeTagBytes(1, {{"Tt", "1"}}));
   EXPECT_EQ(ReadWork("log.txt"), kEncoderLine);
 }
 

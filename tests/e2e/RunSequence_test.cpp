@@ -56,6 +56,7 @@ struct RunCase {
   Args encoder_args;
   std::string output;    // the file the tag is expected in
   std::string expected;  // its bytes
+  std::string warnings = "";  // what follows the banner on standard error
   friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -67,7 +68,7 @@ TEST_P(RunCases, EncoderGetsItsArgumentsAndTheOutputItsTag) {
   const ProcessResult r = Run(c.args);
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, kBanner);
+  EXPECT_EQ(r.err, kBanner + c.warnings);
   EXPECT_EQ(EncoderArgs(), c.encoder_args);
   EXPECT_EQ(ReadWork(c.output), c.expected);
 }
@@ -81,6 +82,13 @@ std::string Repeat(const std::string& s, int n) {
 
 const std::string kMusicOut = "music" + kSep + "out.mpc";
 
+// The line for an item left out for its key.
+std::string LeftOut(const std::string& key, const std::string& why, const std::string& value) {
+  const bool reserved = why.rfind("is a name", 0) == 0;
+  return "Left out of the tag: key \"" + key + "\" " + why + ", value \"" + value + "\". " +
+         (reserved ? "Give the field another name." : "Put every \"Key=Value\" in double quotes.") + "\r\n";
+}
+
 std::vector<RunCase> ArgumentCases() {
   std::vector<RunCase> cases{
         RunCase{"InputOnlyGivesItsMpc", {"in.wav", "--tags", "Artist=A"}, {"in.wav"}, "in.mpc",
@@ -91,27 +99,28 @@ std::vector<RunCase> ArgumentCases() {
                 kMusicOut, kStream + ApeTagBytes(2, {{"Title", "T"}})},
         RunCase{"OptionsAfterTheTagOptionAreItems",
                 {"in.wav", "out.mpc", "--tags", "--verbose", "--stderr", "x", "--tags2", "Foo"},
-                {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(1, {{"", "Foo"}})},
+                {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(1, {}), LeftOut("", "is empty", "Foo")},
         RunCase{"ItemsSplitAtTheFirstEqualsAndMeetByKey",
-                {"in.wav", "out.mpc", "--tags2", "a=b=c", "k=", "=x", "Foo", "Artist=A", "ARTIST=B"},
+                {"in.wav", "out.mpc", "--tags2", "ab=b=c", "k=", "=x", "Foo", "Artist=A", "ARTIST=B"},
+                {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(2, {{"ab", "b=c"}, {"Artist", "B"}}),
+                LeftOut("", "is empty", "Foo")},
+        RunCase{"KeysAreWrittenAsGiven",
+                {"in.wav", "out.mpc", "--tags2", "Album Artist=A", "Track 12=B", "Disc/Set=1/2", "Cover Art (Front)=C"},
                 {"in.wav", "out.mpc"}, "out.mpc",
-                kStream + ApeTagBytes(2, {{"a", "b=c"}, {"", "Foo"}, {"Artist", "B"}})},
-        RunCase{"Version2KeysKeepOnlyLettersDotSlashUnderscore",
-                {"in.wav", "out.mpc", "--tags2", "Album Artist=A", "Track 12=B", "Disc/Set=1/2"},
-                {"in.wav", "out.mpc"}, "out.mpc",
-                kStream + ApeTagBytes(2, {{"Album_Artist", "A"}, {"Track___", "B"}, {"Disc/Set", "1/2"}})},
+                kStream + ApeTagBytes(2, {{"Album Artist", "A"}, {"Track 12", "B"}, {"Disc/Set", "1/2"},
+                                          {"Cover Art (Front)", "C"}})},
         RunCase{"TextIsUtf8InVersion2", {"in.wav", "out.mpc", "--tags2", "Artist=Björk"}, {"in.wav", "out.mpc"},
                 "out.mpc", kStream + ApeTagBytes(2, {{"Artist", "Bj\xC3\xB6rk"}})},
         RunCase{"TextIsTheSystemCodePageInVersion1", {"in.wav", "out.mpc", "--tags", "Artist=Björk"},
                 {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(1, {{"Artist", "Bj\xC3\xB6rk"}})},
-        RunCase{"StderrAndItsNameAreNoFileNames", {"--stderr", "log.txt", "in.wav", "--tags", "T=1"},
-                {"--stderr", "log.txt", "in.wav"}, "in.mpc", kStream + ApeTagBytes(1, {{"T", "1"}})},
+        RunCase{"StderrAndItsNameAreNoFileNames", {"--stderr", "log.txt", "in.wav", "--tags", "Tt=1"},
+                {"--stderr", "log.txt", "in.wav"}, "in.mpc", kStream + ApeTagBytes(1, {{"Tt", "1"}})},
         RunCase{"ASecondStderrReplacesTheFirst", {"--stderr", "a.txt", "--stderr", "b.txt", "in.wav", "out.mpc"},
                 {"--stderr", "b.txt", "in.wav", "out.mpc"}, "out.mpc", kStream},
         RunCase{"OptionsAreCaseSensitive", {"in.wav", "out.mpc", "--TAGS", "Title=T"},
                 {"in.wav", "out.mpc", "--TAGS", "Title=T"}, "Title=T.mpc", kStream},
-        RunCase{"VerboseAndSilentReachTheEncoder", {"--verbose", "--silent", "in.wav", "out.mpc", "--tags", "T=1"},
-                {"--verbose", "--silent", "in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(1, {{"T", "1"}})},
+        RunCase{"VerboseAndSilentReachTheEncoder", {"--verbose", "--silent", "in.wav", "out.mpc", "--tags", "Tt=1"},
+                {"--verbose", "--silent", "in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(1, {{"Tt", "1"}})},
         RunCase{"LongArgumentsAreTakenWhole",
                 {"--comment", kLongOption, "in.wav", "out.mpc", "--tags2", "Comment=" + Repeat("\xC3\xA9", 5000)},
                 {"--comment", kLongOption, "in.wav", "out.mpc"}, "out.mpc",
@@ -255,11 +264,11 @@ TEST_F(RunSequence, FailureWaitsForOneLine) {
     ProcessOptions options;
     options.stdin_data = input;
     options.keep_stdin_open = true;
-    const ProcessResult r = Run({"in.wav", missing, "--tags", "T=1"}, options);
+    const ProcessResult r = Run({"in.wav", missing, "--tags", "Tt=1"}, options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "Invalid filename\r\nPress Enter to exit\r\n");
   }
-  const ProcessResult at_end = Run({"in.wav", missing, "--tags", "T=1"});
+  const ProcessResult at_end = Run({"in.wav", missing, "--tags", "Tt=1"});
   EXPECT_EQ(at_end.exit_code, 1);
 }
 
@@ -267,8 +276,8 @@ TEST_F(RunSequence, FailureWithoutStandardOutputWritesNothingAndDoesNotWait) {
   ProcessOptions options;
   options.close_stdout = true;
   options.keep_stdin_open = true;
-  for (const Args& args : {Args{"--verbose", "in.wav", "missing" + kSep + "out.mpc", "--tags", "T=1"},
-                           Args{"in.wav", "-", "--tags", "T=1"}}) {  // the tag cannot go out
+  for (const Args& args : {Args{"--verbose", "in.wav", "missing" + kSep + "out.mpc", "--tags", "Tt=1"},
+                           Args{"in.wav", "-", "--tags", "Tt=1"}}) {  // the tag cannot go out
     const ProcessResult r = Run(args, options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "");
@@ -278,7 +287,7 @@ TEST_F(RunSequence, FailureWithoutStandardOutputWritesNothingAndDoesNotWait) {
 TEST_F(RunSequence, StandardErrorThatCannotBeWrittenEndsTheRunBeforeTheEncoder) {
   ProcessOptions options;
   options.close_stderr = true;
-  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "T=1"}, options);
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"}, options);
   EXPECT_EQ(r.exit_code, 1);
 #ifdef _WIN32
   EXPECT_EQ(r.out, "I/O error 6\r\nPress Enter to exit\r\n");  // ERROR_INVALID_HANDLE
@@ -290,18 +299,18 @@ TEST_F(RunSequence, StandardErrorThatCannotBeWrittenEndsTheRunBeforeTheEncoder) 
 
 TEST_F(RunSequence, EncoderThatCannotStartLeavesTheTagToAnOldFile) {
   std::filesystem::remove(In(bin_, "mppenc.exe"));
-  ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "T=1"});
+  ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, kFileNotFound);
 
   WriteWork("out.mpc", "old audio");
-  r = Run({"in.wav", "out.mpc", "--tags", "T=1"});
+  r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(ReadWork("out.mpc"), "old audio" + ApeTagBytes(1, {{"T", "1"}}));
+  EXPECT_EQ(ReadWork("out.mpc"), "old audio" + ApeTagBytes(1, {{"Tt", "1"}}));
 
-  r = Run({"in.wav", "-", "--tags", "T=1"});
+  r = Run({"in.wav", "-", "--tags", "Tt=1"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, ApeTagBytes(1, {{"T", "1"}}));
+  EXPECT_EQ(r.out, ApeTagBytes(1, {{"Tt", "1"}}));
 }
 
 }  // namespace

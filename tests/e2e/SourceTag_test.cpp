@@ -38,6 +38,39 @@ TEST_F(SourceTag, CommandLineItemsAreMergedIntoTheSourceTag) {
   EXPECT_EQ(ReadWork("x.ape"), kAudio + ApeTagBytes(2, kSourceItems));
 }
 
+// Larger than the reader's 64 KiB buffer, and no two neighbours alike.
+std::string Cover(std::size_t n) {
+  std::string bytes(n, '\0');
+  std::uint32_t x = 1;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+TEST_F(SourceTag, LargeCoverComesThroughByteForByte) {
+  const std::string cover = Cover(200000);
+  WriteWork("x.ape", kAudio + ApeTagBytes(2, {{"Title", "Old"}, {"Cover Art (Front)", cover, 2}, {"Year", "1999"}}));
+  const ProcessResult r = Run({"x.ape", "out.mpc", "--tags2", "Artist=A"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(ReadWork("out.mpc") ==
+              kStream + ApeTagBytes(2, {{"Title", "Old"}, {"Cover Art (Front)", cover, 2}, {"Year", "1999"},
+                                        {"Artist", "A"}}))
+      << "the cover differs";
+}
+
+// Taggers leave an ID3v1 tag (128 bytes, "TAG" first) after the APE tag.
+TEST_F(SourceTag, TagBeforeAnId3v1TagIsFound) {
+  const std::string id3v1 = "TAG" + std::string("Old title") + std::string(116, '\0');
+  WriteWork("x.ape", kAudio + ApeTagBytes(2, kSourceItems) + id3v1);
+  const ProcessResult r = Run({"x.ape", "out.mpc", "--tags2", "Comment=C"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::vector<ExpectedItem> merged = kSourceItems;
+  merged.push_back({"Comment", "C"});
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, merged));
+}
+
 TEST_F(SourceTag, YearRuleAppliesToTheCommandLineOnly) {
   WriteWork("x.ape", kAudio + ApeTagBytes(1, {{"Year", "1999"}}));
   Run({"x.ape", "out.mpc", "--tags", "Year=0"});

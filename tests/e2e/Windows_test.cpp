@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"BlanksAndOptions", {"--verbose", "--quality", "7", "my track.wav", "--tags", "Artist=A"},
                     "mppenc.exe \"--verbose\" \"--quality\" \"7\" \"my track.wav\"",
                     {"--verbose", "--quality", "7", "my track.wav"}, ""},
-        CommandCase{"TextInAnyScript", {"--verbose", "Bj\xC3\xB6rk \xE6\x97\xA5\xE6\x9C\xAC.wav", "--tags2", "T=1"},
+        CommandCase{"TextInAnyScript", {"--verbose", "Bj\xC3\xB6rk \xE6\x97\xA5\xE6\x9C\xAC.wav", "--tags2", "Tt=1"},
                     "mppenc.exe \"--verbose\" \"Bj\xC3\xB6rk \xE6\x97\xA5\xE6\x9C\xAC.wav\"",
                     {"--verbose", "Bj\xC3\xB6rk \xE6\x97\xA5\xE6\x9C\xAC.wav"}, ""}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
@@ -74,7 +74,9 @@ TEST_F(WindowsRun, ProgramCutsItsOwnCommandLine) {
   const ProcessResult r = Run({}, options);
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(EncoderCommandLine(), "mppenc.exe \"in.wav\" \"out.mpc\"");
-  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "a  b\\"}, {"", "c\\"}}));
+  // The word after the blank has no key: it is left out, and said so.
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "a  b\\"}}));
+  EXPECT_NE(r.err.find("Left out of the tag: key \"\" is empty, value \"c\\\""), std::string::npos) << r.err;
 }
 
 // Another process holds a file: what its handle shares decides.  The
@@ -91,13 +93,13 @@ TEST_F(WindowsRun, FileHeldByAnotherProcess) {
   };
   const std::string kLocked = "I/O error 32\r\nPress Enter to exit\r\n";
   const Case cases[] = {
-      {"locked output", "out.mpc", GENERIC_READ, 0, {"in.wav", "out.mpc", "--tags", "T=1"}, true, kLocked},
+      {"locked output", "out.mpc", GENERIC_READ, 0, {"in.wav", "out.mpc", "--tags", "Tt=1"}, true, kLocked},
       {"locked log file", "log.txt", GENERIC_READ, 0, {"--stderr", "log.txt", "in.wav", "out.mpc"}, false, kLocked},
-      {"locked source", "x.ape", GENERIC_READ, 0, {"x.ape", "out.mpc", "--tags2", "T=1"}, false, kLocked},
+      {"locked source", "x.ape", GENERIC_READ, 0, {"x.ape", "out.mpc", "--tags2", "Tt=1"}, false, kLocked},
       {"log file held for writing", "log.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
        {"--stderr", "log.txt", "in.wav", "out.mpc"}, false, kLocked},
       {"output held for writing", "out.mpc", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-       {"in.wav", "out.mpc", "--tags", "T=1"}, true, ""},
+       {"in.wav", "out.mpc", "--tags", "Tt=1"}, true, ""},
   };
   for (const Case& c : cases) {
     WriteWork(c.file, "");
@@ -164,11 +166,11 @@ TEST_F(AnsiCodePage, TextGoesThroughTheSystemCodePage) {
     // 表 is 0x95 0x5C: its second byte is no folder's end, so the output
     // has no folder and the log goes into the current directory.
     const std::string hyou = "\xE8\xA1\xA8";
-    const ProcessResult r = Run({"--stderr", "log.txt", "in.wav", hyou + ".mpc", "--tags2", "T=1"});
+    const ProcessResult r = Run({"--stderr", "log.txt", "in.wav", hyou + ".mpc", "--tags2", "Tt=1"});
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(EncoderCommandLine(), "mppenc.exe --stderr \"log.txt\" \"in.wav\" \"" + hyou + ".mpc\"");
     EXPECT_EQ(ReadWork("log.txt"), kEncoderLine);
-    EXPECT_EQ(ReadWork(hyou + ".mpc"), kStream + ApeTagBytes(2, {{"T", "1"}}));
+    EXPECT_EQ(ReadWork(hyou + ".mpc"), kStream + ApeTagBytes(2, {{"Tt", "1"}}));
   } else {
     GTEST_SKIP() << "no cases for code page " << code_page;
   }

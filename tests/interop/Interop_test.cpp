@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <tuple>
@@ -42,7 +43,7 @@ std::u16string Utf16(const char16_t (&text)[N]) {
 
 struct Sample {
   std::string key;         // as the writer is given it
-  std::string stored_key;  // as our version 2.0 tag stores it
+  std::string stored_key;  // as our tags store it
   std::string value;       // UTF-8 text, or the bytes of a binary value
   std::u16string text;     // a text value as our tag holds it
   bool binary = false;
@@ -79,9 +80,11 @@ const std::vector<Sample> kVersion2Items = {
     Text("Title", "Title", TEXT("日本の歌")),
     Text("Comment", "Comment", TEXT("🎵 Notes 😀")),
     Text("Genre", "Genre", TEXT("Rock\0Pop")),  // two values
-    Text("Album Artist", "Album_Artist", TEXT("Sigur Rós")),
+    Text("CDDB Disc ID", "CDDB Disc ID", TEXT("a80bc30d")),
+    Text("Disc-Number [1/2] ~!", "Disc-Number [1/2] ~!", TEXT("1")),
+    Text("Album Artist", "Album Artist", TEXT("Sigur Rós")),
     Text("Publisher", "Publisher", TEXT("Ünïcødé Records"), /*read_only=*/true),
-    Binary("Cover Art (Front)", "Cover_Art__Front_", kAllByteValues + kInvalidUtf8),
+    Binary("Cover Art (Front)", "Cover Art (Front)", kAllByteValues + kInvalidUtf8),
     Binary("Notes", "Notes", kInvalidUtf8, /*read_only=*/true),
 };
 
@@ -90,7 +93,7 @@ const std::vector<Sample> kVersion1Items = {
     Text("Artist", "Artist", TEXT("Björk")),
     Text("Title", "Title", TEXT("日本の歌")),
     Text("Comment", "Comment", TEXT("🎵 Notes 😀")),
-    Text("Album Artist", "Album_Artist", TEXT("Sigur Rós")),
+    Text("Album Artist", "Album Artist", TEXT("Sigur Rós")),
     Text("Publisher", "Publisher", TEXT("Ünïcødé Records"), /*read_only=*/true),
 };
 
@@ -234,6 +237,47 @@ TEST_P(TheirTagIsRead, ByUsAndOurRewriteReadsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, TheirTagIsRead, ::testing::ValuesIn(ThirdParties()),
+                         [](const auto& info) { return info.param.name; });
+
+// Taggers keep an ID3v1 tag at the very end and put the APE tag before it.
+class TheirTagBeforeAnId3v1Tag : public ::testing::TestWithParam<ThirdParty> {};
+
+TEST_P(TheirTagBeforeAnId3v1Tag, IsReadByUs) {
+  const ThirdParty& other = GetParam();
+  ScratchFile file;
+  const std::string id3v1 = "TAG" + std::string("Old title") + std::string(116, '\0');
+  std::ofstream(file.path(), std::ios::binary | std::ios::app) << id3v1;
+  std::vector<ItemToWrite> items;
+  for (const Sample& sample : kVersion2Items) items.push_back({sample.key, sample.value, sample.binary, sample.read_only});
+  other.write(file.path(), items);
+  const auto ends_with_id3v1 = [&] {
+    std::ifstream in(file.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.size() > 128 + 32 && bytes.compare(bytes.size() - 128, 128, id3v1) == 0 &&
+           bytes.compare(bytes.size() - 160, 8, "APETAGEX") == 0;
+  };
+  // mutagen drops an ID3v1 tag when it saves: one added after it, as an
+  // ID3v1 tagger adds it.
+  if (!ends_with_id3v1()) std::ofstream(file.path(), std::ios::binary | std::ios::app) << id3v1;
+  ASSERT_TRUE(ends_with_id3v1());
+
+  TApeTag tag;
+  tag.ReadFromFile(file.path());
+  EXPECT_TRUE(tag.Exists && tag.TagAtEnd);
+  ASSERT_EQ(tag.Count(), static_cast<std::int32_t>(kVersion2Items.size()));
+  for (const Sample& sample : kVersion2Items) {
+    SCOPED_TRACE(sample.key);
+    const std::int32_t index = tag.IndexOf(sample.key);
+    ASSERT_GE(index, 0);
+    if (sample.binary) {
+      EXPECT_EQ(tag.Items[index].Bytes, sample.value);
+    } else {
+      EXPECT_EQ(tag.Items[index].Value, sample.text);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, TheirTagBeforeAnId3v1Tag, ::testing::ValuesIn(ThirdParties()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -41,18 +41,6 @@ TApeTag Tag(bool at_start, int generation) {
   return tag;
 }
 
-// Where the audio begins: after a tag that begins with its header.
-std::size_t AudioOffset(const std::string& file) {
-  if (file.size() < 32) return 0;
-  const TApeTagHeader first = DecodeBlock(reinterpret_cast<const unsigned char*>(file.data()));
-  return IsTagBlock(first) ? 32 + static_cast<std::size_t>(first.TagSize) : 0;
-}
-
-bool AudioWhole(const std::string& file, const std::string& audio) {
-  const std::size_t at = AudioOffset(file);
-  return file.size() >= at + audio.size() && file.compare(at, audio.size(), audio) == 0;
-}
-
 // Forks a writer; kills it after |delay| unless it is done by then.  Returns
 // whether it was killed; a writer that finished must have succeeded.
 bool RunWriter(const std::string& name, const TApeTag& tag, std::chrono::microseconds delay) {

@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
+#include "apetag/ApeTag.h"
 #include "platform/Env.h"
 
 namespace zorbant {
@@ -49,6 +51,55 @@ TEST(EnvPosix, FileOperations) {
   EXPECT_EQ(ReadFully(*file, buffer, 1).code(), kReadBeyondEnd);
   EXPECT_FALSE(file->Write("x", 1).ok());
   EXPECT_NE(file->Seek(-1).code(), 0);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// A rewrite makes the file anew: it must not come out readable by more
+// people, or writable by fewer, than before.
+TEST(EnvPosix, RewriteKeepsThePermissionBits) {
+  TempDir dir;
+  const std::string path = dir.File("song.mpc");
+  for (mode_t mode : {0600, 0640, 0755, 0444, 04711}) {
+    SCOPED_TRACE(std::to_string(mode));
+    WriteAll(path, std::string(3000, '\x80'));
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    TApeTag tag;
+    tag.SetValue("Title", TTagValue::AnsiText("T"));
+    tag.SetVersionNumber(2);
+    tag.TagAtStart = true;
+    try {
+      tag.WriteToFile(path);
+    } catch (const EFailure& e) {
+      // Not writable to this user: then nothing was rewritten.
+      EXPECT_EQ(std::string(e.what()), "File access denied");
+      EXPECT_NE(::geteuid(), 0u);
+      continue;
+    }
+    EXPECT_EQ(ModeOf(path), mode);
+    EXPECT_FALSE(env().Exists(path + ".old"));
+  }
+}
+
+TEST(EnvPosix, SyncAndCopyAttributes) {
+  TempDir dir;
+  const std::string from = dir.File("from"), to = dir.File("to");
+  WriteAll(from, "a");
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(env().Create(to, &file).ok());
+  ASSERT_TRUE(file->Write("bc", 2).ok());
+  EXPECT_TRUE(file->Sync().ok());
+  ASSERT_EQ(::chmod(from.c_str(), 0604), 0);
+  EXPECT_TRUE(env().CopyAttributes(from, to).ok());
+  EXPECT_EQ(ModeOf(to), 0604u);
+  EXPECT_EQ(env().CopyAttributes(dir.File("none"), to).code(), kFileNotFound);
+  EXPECT_EQ(env().CopyAttributes(from, dir.File("none")).code(), kFileNotFound);
+  ASSERT_TRUE(file->Close().ok());
+  EXPECT_EQ(ReadAll(to), "bc");
 }
 
 TEST(EnvPosix, RenameNeverReplaces) {

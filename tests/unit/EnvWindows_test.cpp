@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "apetag/ApeTag.h"
 #include "platform/Env.h"
 #include "platform/win32_services.h"
 
@@ -137,6 +138,34 @@ TEST_F(WindowsEnvTest, OpenNeverCreatesAndSharesReadingAndWriting) {
   std::unique_ptr<File> created;
   ASSERT_TRUE(env_->Create(Path("tag.tmp"), &created).ok());
   ASSERT_TRUE(env_->OpenExisting(Path("tag.tmp"), FileAccess::kReadWrite, &second).ok());
+}
+
+// A rewrite makes the file anew: it keeps the attributes the old one had.
+TEST_F(WindowsEnvTest, SyncAndCopyAttributesAndTheRewriteKeepsThem) {
+  WriteFileBytes("from", "a");
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(env_->Create(Path("to"), &file).ok());
+  ASSERT_TRUE(file->Write("bc", 2).ok());
+  EXPECT_TRUE(file->Sync().ok());
+  ASSERT_TRUE(file->Close().ok());
+  const DWORD wanted = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(::SetFileAttributesA(Path("from").c_str(), wanted));
+  const DWORD from = ::GetFileAttributesA(Path("from").c_str());
+  if ((from & FILE_ATTRIBUTE_HIDDEN) == 0) GTEST_SKIP() << "this file system keeps no hidden attribute";
+  EXPECT_TRUE(env_->CopyAttributes(Path("from"), Path("to")).ok());
+  EXPECT_EQ(::GetFileAttributesA(Path("to").c_str()) & wanted, wanted);
+  EXPECT_EQ(env_->CopyAttributes(Path("none"), Path("to")).code(), kFileNotFound);
+
+  WriteFileBytes("song.mpc", std::string(3000, '\x80'));
+  ASSERT_TRUE(::SetFileAttributesA(Path("song.mpc").c_str(), wanted));
+  TApeTag tag;
+  tag.SetValue("Title", TTagValue::AnsiText("T"));
+  tag.SetVersionNumber(2);
+  tag.TagAtStart = true;
+  tag.WriteToFile(Path("song.mpc"));
+  EXPECT_EQ(::GetFileAttributesA(Path("song.mpc").c_str()) & wanted, wanted);
+  EXPECT_FALSE(env_->Exists(Path("song.mpc.old")));
+  EXPECT_EQ(ReadFileBytes(Path("song.mpc")).size(), 3000u + 2 * tag.ToBytes().size());
 }
 
 TEST_F(WindowsEnvTest, RenameNeverReplaces) {

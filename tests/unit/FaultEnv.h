@@ -14,7 +14,10 @@
 
 namespace zorbant {
 
-enum class FileOp { kOpenExisting, kCreate, kRename, kDelete, kSize, kPosition, kSeek, kRead, kWrite, kTruncate, kClose };
+enum class FileOp {
+  kOpenExisting, kCreate, kRename, kDelete, kCopyAttributes,
+  kSize, kPosition, kSeek, kRead, kWrite, kTruncate, kSync, kClose
+};
 
 inline const char* FileOpName(FileOp op) {
   switch (op) {
@@ -22,12 +25,14 @@ inline const char* FileOpName(FileOp op) {
     case FileOp::kCreate: return "create";
     case FileOp::kRename: return "rename";
     case FileOp::kDelete: return "delete";
+    case FileOp::kCopyAttributes: return "copy attributes";
     case FileOp::kSize: return "size";
     case FileOp::kPosition: return "position";
     case FileOp::kSeek: return "seek";
     case FileOp::kRead: return "read";
     case FileOp::kWrite: return "write";
     case FileOp::kTruncate: return "truncate";
+    case FileOp::kSync: return "sync";
     case FileOp::kClose: return "close";
   }
   return "?";
@@ -90,6 +95,11 @@ class FaultEnv final : public Env {
     return status.ok() ? base_->Delete(name) : status;
   }
 
+  Status CopyAttributes(const std::string& from, const std::string& to) override {
+    Status status = Enter(FileOp::kCopyAttributes, to);
+    return status.ok() ? base_->CopyAttributes(from, to) : status;
+  }
+
   bool Exists(const std::string& name) override { return base_->Exists(name); }
   std::u16string CodePageToWide(std::string_view text) override { return base_->CodePageToWide(text); }
   std::string WideToCodePage(std::u16string_view text) override { return base_->WideToCodePage(text); }
@@ -120,6 +130,7 @@ class FaultEnv final : public Env {
       return status;
     }
     Status Truncate() override { return Pass(FileOp::kTruncate, [&] { return inner_->Truncate(); }); }
+    Status Sync() override { return Pass(FileOp::kSync, [&] { return inner_->Sync(); }); }
     Status Close() override {
       Status status = env_->Enter(FileOp::kClose, name_);
       // The handle is gone either way, as after a failed close(2).

@@ -244,6 +244,7 @@ std::vector<ReadCase> ReadCases() {
       {"Version1AtEnd", kAudio + kVersion1End},
       {"AtStartOnly", kLeading + kAudio},
       {"AtBothEnds", kLeading + kAudio + kLongEnd},
+      {"BeforeAnId3v1Tag", kAudio + kLongEnd + "TAG" + std::string(125, ' ')},
   };
 }
 

@@ -2,9 +2,11 @@
 // audio bytes that can never be taken for a tag block.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "TestFiles.h"
+#include "apetag/ApeTagHeader.h"
 
 namespace zorbant {
 
@@ -31,6 +33,19 @@ inline std::string AudioBytes(std::size_t n, unsigned seed = 1) {
     c = static_cast<char>(0x80 | ((x >> 16) & 0x7F));
   }
   return audio;
+}
+
+// Where the audio of a file begins: after a tag that begins with its header.
+inline std::size_t AudioOffset(const std::string& file) {
+  if (file.size() < 32) return 0;
+  const TApeTagHeader first = DecodeBlock(reinterpret_cast<const unsigned char*>(file.data()));
+  return IsTagBlock(first) ? 32 + static_cast<std::size_t>(first.TagSize) : 0;
+}
+
+// Whether |file| holds all of |audio| right after its leading tag.
+inline bool AudioWhole(const std::string& file, const std::string& audio) {
+  const std::size_t at = AudioOffset(file);
+  return file.size() >= at + audio.size() && file.compare(at, audio.size(), audio) == 0;
 }
 
 }  // namespace zorbant

@@ -45,6 +45,32 @@ TEST(TagModel, KeysMatchWithoutRegardToAsciiCase) {
   EXPECT_EQ(tag.IndexOf("Artis"), -1);
 }
 
+// Every letter of both ranges, and the bytes right next to them, which
+// differ by the same 0x20 but are no letters.
+TEST(TagModel, CaseFoldingTakesEveryLetterAndNothingBeside) {
+  for (char lower = 'a'; lower <= 'z'; ++lower) {
+    const char upper = static_cast<char>(lower - 'a' + 'A');
+    SCOPED_TRACE(std::string(1, upper) + lower);
+    TApeTag tag;
+    tag.SetValue(std::string("Si") + lower + "e", Ansi("1"));
+    tag.SetValue(std::string("SI") + upper + "E", Ansi("2"));
+    EXPECT_EQ(tag.Count(), 1);
+    EXPECT_EQ(tag.IndexOf(std::string(1, upper)), -1);
+    tag.AddItem(std::string(1, lower), Ansi("x"));
+    EXPECT_EQ(tag.IndexOf(std::string(1, upper)), 1);
+    EXPECT_TRUE(KeysMatch(std::string(1, upper), std::string(1, lower)));
+  }
+  for (const auto& [a, b] : {std::pair{'@', '`'}, std::pair{'[', '{'}, std::pair{'\\', '|'}, std::pair{']', '}'},
+                             std::pair{'^', '~'}, std::pair{'_', '\x7F'}}) {
+    SCOPED_TRACE(std::string(1, a) + b);
+    TApeTag tag;
+    tag.SetValue(std::string("K") + a, Ansi("1"));
+    tag.SetValue(std::string("K") + b, Ansi("2"));
+    EXPECT_EQ(tag.Count(), 2);
+    EXPECT_FALSE(KeysMatch(std::string(1, a), std::string(1, b)));
+  }
+}
+
 TEST(TagModel, ReadOnlyItemIsLeftAlone) {
   TApeTag tag;
   tag.AddItem("Cover", StringToByteArray("\x01\x02"));

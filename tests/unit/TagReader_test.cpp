@@ -14,6 +14,14 @@ using test::Tag;
 using test::TempDir;
 using test::WriteAll;
 
+// A 128-byte ID3v1 tag as taggers leave it after an APE tag.
+std::string Id3v1() {
+  std::string tag = "TAG" + std::string("Title") + std::string(25, '\0');
+  tag += std::string("Artist") + std::string(24, '\0') + std::string(30, '\0') + "1999" +
+         std::string(30, '\0') + "\x11";
+  return tag;
+}
+
 struct Expected {
   std::string key;
   std::u16string value;
@@ -70,8 +78,12 @@ TEST_F(TagReader, PlacementByTheTwoBlocks) {
       {start + Audio(100), true, true, false, u"Start"},
       {start + Audio(100) + v2, true, true, true, u"End"},
       {v2, true, true, true, u"End"},  // header and footer are both blocks
-      // A tag that other bytes follow is not found (an ID3v1 tag, say).
-      {Audio(100) + v2 + "TAG" + std::string(125, ' '), false, false, false, u""},
+      // Other bytes after a tag hide it, but for an ID3v1 tag.
+      {Audio(100) + v2 + "TAX" + std::string(125, ' '), false, false, false, u""},
+      {Audio(100) + v2 + Id3v1(), true, false, true, u"End"},
+      {start + Audio(100) + v2 + Id3v1(), true, true, true, u"End"},
+      {start + Audio(100) + Id3v1(), true, true, false, u"Start"},
+      {v2 + Id3v1(), true, true, true, u"End"},
   };
   for (const Case& c : cases) {
     TApeTag& tag = Read(c.bytes);
@@ -84,6 +96,34 @@ TEST_F(TagReader, PlacementByTheTwoBlocks) {
     }
     tag_ = TApeTag();
   }
+}
+
+TEST_F(TagReader, TagBeforeAnId3v1TagIsReadAsAtTheEnd) {
+  const std::string items = Item("Artist", std::string("A\0b", 3)) + Item("Cover", std::string(300, '\x89'), 2);
+  for (std::int32_t version : {1000, 2000}) {
+    SCOPED_TRACE(version);
+    TApeTag& tag = Read(Audio(500) + Tag(version, items, 2) + Id3v1());
+    EXPECT_TRUE(tag.Exists && tag.TagAtEnd);
+    EXPECT_FALSE(tag.TagAtStart);
+    EXPECT_EQ(tag.Version, version / 1000.0f);
+    const std::u16string artist = version == 1000 ? u"A" : std::u16string(u"A\0b", 3);
+    ExpectItems(tag, {{"Artist", artist}, {"Cover", u"", false, true, std::string(300, '\x89')}});
+    tag_ = TApeTag();
+  }
+  // Only a whole ID3v1 tag counts: "TAG" one byte off its place is none.
+  const std::string v2 = Tag(2000, items, 2);
+  for (const std::string& after : {Id3v1().substr(1), Id3v1() + " ", std::string("TAG")}) {
+    EXPECT_FALSE(Read(Audio(500) + v2 + after).Exists) << after.size();
+  }
+  // No room for a block before it: no tag, no failure.
+  EXPECT_FALSE(Read(Audio(31) + Id3v1()).Exists);
+  EXPECT_FALSE(Read(Id3v1()).Exists);
+  // The same checks as at the very end; the ID3v1 bytes are never an item.
+  EXPECT_EQ(FailureOf(Audio(10) + Block(2000, 50, 1, 0xA0000000u) + Id3v1()), "Read beyond end of file");
+  EXPECT_EQ(FailureOf(Audio(10) + Item("Artist", "Abc") + Block(2000, 50, 2, 0x80000000u) + Id3v1()),
+            "Read beyond end of file");
+  EXPECT_EQ(FailureOf(Audio(10) + Item("Artist", "Abc") + Block(2000, 50, -1, 0x80000000u) + Id3v1()),
+            "Range check error");
 }
 
 TEST_F(TagReader, NoTagLeavesPlacementAsItWas) {
@@ -150,10 +190,15 @@ TEST_F(TagReader, StartTagIsReadFromOffsetThirtyTwo) {
 }
 
 TEST_F(TagReader, VersionFromTheBlock) {
-  // 1500 is above 1000, so its values take the version 2.0 encoding.
-  TApeTag& tag = Read(Audio(10) + Item("A", "\xC3\xA9") + Block(1500, 44, 1, 0));
+  // 1500 is above 1000, so its values take the version 2.0 encoding, in
+  // which a zero byte is part of the value.
+  TApeTag& tag = Read(Audio(10) + Item("A", std::string("\xC3\xA9\0b", 4)) + Block(1500, 46, 1, 0));
   EXPECT_EQ(tag.Version, 1.5f);
-  ExpectItems(tag, {{"A", u"\u00E9"}});
+  ExpectItems(tag, {{"A", std::u16string(u"\u00E9\0b", 3)}});
+  // 1000 is the last of the version 1.0 encoding.
+  EXPECT_EQ(Read(Audio(10) + Item("A", std::string("x\0b", 3)) + Block(1000, 45, 1, 0)).Items[0].Value, u"x");
+  EXPECT_EQ(Read(Audio(10) + Item("A", std::string("x\0b", 3)) + Block(1001, 45, 1, 0)).Items[0].Value,
+            std::u16string(u"x\0b", 3));
   EXPECT_EQ(Read(Audio(10) + Block(2000, 32, 0, 0x80000000u)).Count(), 0);
 }
 
@@ -218,12 +263,30 @@ TEST_F(TagReader, ReadsWhatTheWriterWrote) {
   written.WriteToFile(path_);
   tag_.ReadFromFile(path_);
   ExpectItems(tag_, {{"Title", u"\u65E5\u672C\u8A9E"},
-                     {"Cover_Art__Front_", u"", false, true, std::string("\0\xFF\xC3(", 4)},
+                     {"Cover Art (Front)", u"", false, true, std::string("\0\xFF\xC3(", 4)},
                      {"Year", u"2002"}});
   // Written again, the file comes out byte for byte.
   const std::string once = ReadAll(path_);
   tag_.WriteToFile(path_);
   EXPECT_EQ(ReadAll(path_), once);
+}
+
+// The reader takes items through a 64 KiB buffer and reads a larger value
+// straight into its own memory, after the part the buffer held.
+TEST_F(TagReader, ValuesAroundTheReadBufferAreReadWhole) {
+  constexpr std::size_t kBuffer = 64 * 1024;
+  for (std::size_t size : {kBuffer - 40, kBuffer - 1, kBuffer, kBuffer + 1, 2 * kBuffer + 7, std::size_t{200000}}) {
+    for (std::size_t before : {std::size_t{0}, std::size_t{1000}, kBuffer - 30}) {
+      SCOPED_TRACE(std::to_string(size) + " bytes after " + std::to_string(before));
+      const std::string cover = Audio(size + 3).substr(3);  // another phase than the audio
+      const std::string items = Item("Pad", Audio(before)) + Item("Cover Art (Front)", cover, 2) + Item("Title", "T");
+      TApeTag& tag = Read(Audio(777) + Tag(2000, items, 3));
+      ASSERT_EQ(tag.Count(), 3);
+      EXPECT_TRUE(tag.Items[1].Bytes == cover) << "the value read differs from the one stored";
+      EXPECT_EQ(tag.Items[2].Value, u"T");
+      tag_ = TApeTag();
+    }
+  }
 }
 
 TEST_F(TagReader, TenThousandItems) {

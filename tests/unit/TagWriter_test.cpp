@@ -84,8 +84,8 @@ TEST_F(TagWriter, SmallFilesAndLookalikeBlocksGetTheTagAfterTheirLastByte) {
 }
 
 TEST_F(TagWriter, ItemsWithoutValueAreLeftOut) {
-  TApeTag tag = TagOf(2.0f, {{"A", "x"}, {"B", ""}, {"C", "y"}});
-  const std::string items = Item("A", "x") + Item("C", "y");
+  TApeTag tag = TagOf(2.0f, {{"Aa", "x"}, {"Bb", ""}, {"Cc", "y"}});
+  const std::string items = Item("Aa", "x") + Item("Cc", "y");
   EXPECT_EQ(Write(tag, "audio"), "audio" + Tag(2000, items, 2));
   EXPECT_EQ(tag.Count(), 3);
 
@@ -95,18 +95,68 @@ TEST_F(TagWriter, ItemsWithoutValueAreLeftOut) {
   EXPECT_EQ(Write(empty_v1, ""), Block(1000, 32, 0, 0));
 }
 
-TEST_F(TagWriter, VersionTwoKeysKeepOnlyLettersDotSlashUnderscore) {
+TEST_F(TagWriter, KeysKeepTheirPrintableBytesInBothVersions) {
+  std::string printable;  // every byte from 0x20 to 0x7E
+  for (char c = 0x20; c <= 0x7E; ++c) printable.push_back(c);
   const std::pair<std::string, std::string> keys[] = {
-      {"Album Artist", "Album_Artist"}, {"Track 12", "Track___"}, {"title", "title"},
-      {"Disc/Set", "Disc/Set"},         {"Caf\xE9", "Caf_"},      {"a-b.c", "a_b.c"},
-      {"", ""}};
+      {"Album Artist", "Album Artist"},
+      {"Cover Art (Front)", "Cover Art (Front)"},
+      {"Track 12", "Track 12"},
+      {"Disc/Set", "Disc/Set"},
+      {"CDDB Disc ID", "CDDB Disc ID"},
+      {printable, printable},
+      // Control bytes, DEL and every byte with the high bit.
+      {"Caf\xE9", "Caf_"},
+      {std::string("\x01\x1F\x7F\x80\xFF\x0A\x09", 7) + "Key", "_______Key"},
+  };
   for (const auto& [key, stored] : keys) {
+    SCOPED_TRACE(test::HexOf(key));
     TApeTag v2 = TagOf(2.0f, {{key, "v"}});
-    EXPECT_EQ(Write(v2, ""), Tag(2000, Item(stored, "v"), 1)) << key;
+    EXPECT_EQ(Write(v2, ""), Tag(2000, Item(stored, "v"), 1));
     EXPECT_EQ(v2.GetKey(0), key);
     TApeTag v1 = TagOf(1.0f, {{key, "v"}});
-    EXPECT_EQ(Write(v1, ""), Tag(1000, Item(key, std::string("v\0", 2)), 1)) << key;
+    EXPECT_EQ(Write(v1, ""), Tag(1000, Item(stored, std::string("v\0", 2)), 1));
+    EXPECT_EQ(v1.GetKey(0), key);
   }
+}
+
+// Keys that make readers refuse the whole tag, and their nearest neighbours
+// that are fine.
+TEST_F(TagWriter, ItemsWhoseKeyBreaksTheTagAreLeftOut) {
+  const std::string refused[] = {"", "A", "\xE9", std::string(256, 'k'), "ID3", "id3", "Id3", "TAG", "tag",
+                                 "Tag", "OggS", "OGGS", "oggs", "MP+", "mp+", "Mp+"};
+  const std::string kept[] = {"Ab", "\xE9\xE9", std::string(255, 'k'), "ID", "ID3v1", "TA", "TAGS", "Ogg",
+                              "OggSs", "MP", "MP+ ", "Mp3"};
+  for (float version : {1.0f, 2.0f}) {
+    SCOPED_TRACE(version);
+    const bool v1 = version == 1.0f;
+    TApeTag tag;
+    tag.Version = version;
+    std::string items;
+    std::int32_t written = 0;
+    for (std::size_t i = 0; i < std::size(kept); ++i) {
+      // Each refused key between two kept ones: nothing else goes with it.
+      tag.AddItem(refused[i], Ansi("refused " + std::to_string(i)));
+      tag.AddItem(kept[i], Ansi("kept " + std::to_string(i)));
+      const std::string value = "kept " + std::to_string(i);
+      items += Item(KeyAsWritten(kept[i]), v1 ? value + '\0' : value);
+      ++written;
+    }
+    for (std::size_t i = std::size(kept); i < std::size(refused); ++i) tag.AddItem(refused[i], Ansi("refused"));
+    const std::int32_t count = tag.Count();
+    const std::string expected = Tag(v1 ? 1000 : 2000, items, written);
+    EXPECT_EQ(Write(tag, ""), expected);
+    EXPECT_EQ(tag.ToBytes(), expected);  // the tag on standard output
+    // The tag in memory keeps what it was given.
+    ASSERT_EQ(tag.Count(), count);
+    for (const TApeTagItem& item : tag.Items) {
+      EXPECT_EQ(IsLeftOut(item), item.Value.rfind(u"refused", 0) == 0) << test::HexOf(item.Key);
+    }
+  }
+  // An item without a value is no item left out: nothing was asked for.
+  TApeTagItem empty;
+  empty.Key = "A";
+  EXPECT_FALSE(IsLeftOut(empty));
 }
 
 TEST_F(TagWriter, ValueEncodingAndFlagsByVersion) {
@@ -161,6 +211,21 @@ TEST_F(TagWriter, TagAtStartRewritesThroughACopy) {
     EXPECT_EQ(Write(tag, c.before), c.after);
     EXPECT_EQ(tag.TagAtStart, c.at_start);
   }
+}
+
+// An encoder that wrote nothing leaves a file that is the tag alone after
+// the first write: it begins with a tag that ends exactly at its end.
+TEST_F(TagWriter, FileThatIsNothingButATagIsTaggedAgain) {
+  TApeTag tag = TagOf(2.0f, {{"Artist", "Abc"}});
+  EXPECT_EQ(Write(tag, ""), kArtistV2);
+  EXPECT_EQ(Write(tag, kArtistV2), kArtistV2);
+  TApeTag other = TagOf(2.0f, {{"Title", "T"}});
+  EXPECT_EQ(Write(other, kArtistV2), other.ToBytes());
+  TApeTag at_start = TagOf(2.0f, {{"Artist", "Abc"}});
+  at_start.TagAtStart = true;
+  // With no audio the tag at the start is also the one at the end.
+  EXPECT_EQ(Write(at_start, kArtistV2), kArtistV2);
+  EXPECT_EQ(Write(at_start, kArtistV2 + kArtistV2), kArtistV2 + kArtistV2);
 }
 
 TEST_F(TagWriter, RewriteCopiesMoreThanOneBuffer) {

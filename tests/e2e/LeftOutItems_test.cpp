@@ -1,0 +1,102 @@
+// Items whose key would make readers refuse the whole tag: the program
+// leaves them out of the file, says so, and still succeeds.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/E2eFixture.h"
+#include "tests/e2e/ExpectedTag.h"
+
+namespace zorbant::testing {
+namespace {
+
+using Args = std::vector<std::string>;
+
+const std::string kQuotes = "Put every \"Key=Value\" in double quotes.";
+const std::string kRename = "Give the field another name.";
+
+std::string Line(const std::string& key, const std::string& why, const std::string& value, const std::string& hint) {
+  return "Left out of the tag: key \"" + key + "\" " + why + ", value \"" + value + "\". " + hint + "\r\n";
+}
+
+const std::string kTooLong(256, 'K');
+
+// One argument of each kind that is left out, between items that are kept.
+const Args kItems = {"Artist=The",  "Beatles", "A=1",         "Title=Help", "TAG=2",   "id3=3",
+                     "OggS=4",      "mp+=5",   kTooLong + "=6", "Album Artist=Various", "Empty="};
+const std::string kWarnings = Line("", "is empty", "Beatles", kQuotes) +
+                              Line("A", "is shorter than 2 characters", "1", kQuotes) +
+                              Line("TAG", "is a name that readers take for another kind of tag", "2", kRename) +
+                              Line("id3", "is a name that readers take for another kind of tag", "3", kRename) +
+                              Line("OggS", "is a name that readers take for another kind of tag", "4", kRename) +
+                              Line("mp+", "is a name that readers take for another kind of tag", "5", kRename) +
+                              Line(kTooLong, "is longer than 255 bytes", "6", kQuotes);
+const std::vector<ExpectedItem> kKept = {{"Artist", "The"}, {"Title", "Help"}, {"Album Artist", "Various"}};
+
+Args With(Args head, const Args& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+class LeftOutItems : public E2eTest {};
+
+TEST_F(LeftOutItems, AreNotWrittenAndEachIsToldOnStandardError) {
+  for (int version : {1, 2}) {
+    SCOPED_TRACE(version);
+    const ProcessResult r = Run(With({"in.wav", "out.mpc", version == 1 ? "--tags" : "--tags2"}, kItems));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kBanner + kWarnings);
+    EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(version, kKept));
+  }
+  // On standard output the same.
+  const ProcessResult r = Run(With({"in.wav", "-", "--tags2"}, kItems));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kStream + ApeTagBytes(2, kKept));
+  EXPECT_EQ(r.err, kBanner + kWarnings);
+}
+
+TEST_F(LeftOutItems, GoIntoTheLogFileWhenThereIsOne) {
+  const ProcessResult r = Run(With({"--stderr", "log.txt", "in.wav", "out.mpc", "--tags2"}, kItems));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, kBanner);
+  EXPECT_EQ(ReadWork("log.txt"), kWarnings + "stand-in encoder ran\r\n");
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, kKept));
+
+  // Without a console only a log file can take them.
+  ProcessOptions options;
+  options.close_stdout = true;
+  const ProcessResult quiet = Run(With({"in.wav", "out.mpc", "--tags2"}, kItems), options);
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, kKept));
+}
+
+TEST_F(LeftOutItems, TheReportShowsWhatWasAskedFor) {
+  const ProcessResult r = Run({"--verbose", "in.wav", "out.mpc", "--tags2", "Artist=The", "Beatles"});
+  EXPECT_EQ(r.err, kBanner + Line("", "is empty", "Beatles", kQuotes) +
+                       ExpectedReport("mppenc.exe \"--verbose\" \"in.wav\" \"out.mpc\"", 2,
+                                      {"Artist       = The", "             = Beatles"}));
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Artist", "The"}}));
+}
+
+TEST_F(LeftOutItems, OfASourceTagToo) {
+  WriteWork("x.ape", "audio" + ApeTagBytes(2, {{"X", "1\r\n2"}, {"Cover Art (Front)", std::string("\x00\xFF", 2), 2},
+                                               {"Tag", "2"}, {"Title", "Old"}}));
+  const ProcessResult r = Run({"x.ape", "out.mpc", "--tags2", "Artist=A"});
+  EXPECT_EQ(r.exit_code, 0);
+  // Still one line, whatever line ends the value holds.
+  EXPECT_EQ(r.err, kBanner + Line("X", "is shorter than 2 characters", "1  2", kQuotes) +
+                       Line("Tag", "is a name that readers take for another kind of tag", "2", kRename));
+  EXPECT_EQ(ReadWork("out.mpc"),
+            kStream + ApeTagBytes(2, {{"Cover Art (Front)", std::string("\x00\xFF", 2), 2}, {"Title", "Old"},
+                                      {"Artist", "A"}}));
+}
+
+// Nothing is said of items that would not be written anyway.
+TEST_F(LeftOutItems, WithoutTagOptionOrValueNothingIsSaid) {
+  EXPECT_EQ(Run({"in.wav", "out.mpc", "--tags2", "A=", "=", "Year=0"}).err, kBanner);
+  WriteWork("x.ape", "audio" + ApeTagBytes(2, {{"X", "1"}}));
+  EXPECT_EQ(Run({"x.ape", "out.mpc"}).err, kBanner);
+}
+
+}  // namespace
+}  // namespace zorbant::testing

@@ -60,6 +60,10 @@ struct ProcessOutcome {
   std::string searched;
 };
 
+// The names RunAndWait looks |launch|'s program up by, in order: POSIX its
+// program_names, Windows the command line's program alone.
+std::vector<std::string> ProgramNamesLookedUp(const ProcessLaunch& launch);
+
 // The characters that end a folder in a file name.
 #ifdef _WIN32
 inline constexpr std::string_view kPathDelimiters = "\\:";
@@ -110,6 +114,9 @@ class Env {
   // already: the call never waits for it), a byte 26, the end of the input
   // or an error; on POSIX also at a lone line feed.
   virtual std::string ReadStdinLine();
+  // Whether standard input is a console that a person sees and can type
+  // a line into: a terminal; on Windows a console whose window is visible.
+  virtual bool StdinIsInteractive();
   // Starts the program and waits for it to end, without a time limit.  The
   // child inherits standard input, output and error, the current directory
   // and the environment.  Tells whether it ran and with which exit code.

@@ -2,15 +2,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 
 namespace zorbant::testing {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 void Pipe(int fds[2]) {
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -23,6 +27,19 @@ std::vector<char*> CStrings(const std::vector<std::string>& words) {
   return out;
 }
 
+int OpenFile(const std::string& name, int flags) {
+  const int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot open " + name);
+  return fd;
+}
+
+// Milliseconds from now until |at|, at least 0; -1 for no time at all.
+int MillisecondsUntil(const Clock::time_point* at) {
+  if (at == nullptr) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*at - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
@@ -31,10 +48,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   Pipe(in);
   Pipe(out);
   Pipe(err);
-  int out_file = -1;
-  if (!options.stdout_file.empty()) {
-    out_file = ::open(options.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out_file < 0) throw std::runtime_error("cannot open " + options.stdout_file);
+  const int out_file = options.stdout_file.empty() ? -1 : OpenFile(options.stdout_file, O_WRONLY | O_CREAT | O_TRUNC);
+  const int in_file = options.stdin_file.empty() ? -1 : OpenFile(options.stdin_file, O_RDONLY);
+  int terminal = -1, terminal_side = -1;
+  if (options.stdin_terminal) {
+    if (::openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    ::fcntl(terminal_side, F_SETFD, FD_CLOEXEC);
   }
   std::vector<char*> args = CStrings(argv);
   std::vector<char*> env = CStrings(options.env);
@@ -43,7 +63,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     ::signal(SIGPIPE, SIG_DFL);
-    ::dup2(in[0], 0);
+    ::dup2(terminal_side >= 0 ? terminal_side : in_file >= 0 ? in_file : in[0], 0);
     ::dup2(out_file >= 0 ? out_file : out[1], 1);
     ::dup2(err[1], 2);
     if (options.close_stdout) ::close(1);
@@ -56,6 +76,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   ::close(out[1]);
   ::close(err[1]);
   if (out_file >= 0) ::close(out_file);
+  if (terminal_side >= 0) ::close(terminal_side);
 
   ProcessResult result;
   std::size_t fed = 0;
@@ -65,19 +86,42 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     in_fd = -1;
   }
   int out_fd = out[0], err_fd = err[0];
+  bool reaped = false;
+  int status = 0;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.timeout_ms);
+  Clock::time_point type_at;
+  bool typing_due = false, typed = false;
   while (out_fd >= 0 || err_fd >= 0) {
-    pollfd fds[3];
+    pollfd fds[4];
     nfds_t n = 0;
     auto add = [&](int fd, short events) {
       if (fd >= 0) fds[n++] = pollfd{fd, events, 0};
     };
     add(out_fd, POLLIN);
     add(err_fd, POLLIN);
+    add(terminal, POLLIN);  // its echo, read only so that it never fills
     const bool feeding = in_fd >= 0 && fed < options.stdin_data.size();
     if (feeding) add(in_fd, POLLOUT);
-    if (::poll(fds, n, -1) < 0) {
+    const Clock::time_point* next = nullptr;
+    if (options.timeout_ms > 0 && !result.timed_out) next = &deadline;
+    if (typing_due && (next == nullptr || type_at < *next)) next = &type_at;
+    if (::poll(fds, n, MillisecondsUntil(next)) < 0) {
       if (errno == EINTR) continue;
       throw std::runtime_error("poll failed");
+    }
+    if (typing_due && Clock::now() >= type_at) {
+      typing_due = false;
+      typed = true;
+      const pid_t done = ::waitpid(pid, &status, WNOHANG);
+      reaped = done == pid;
+      result.waited_for_line = done == 0;
+      if (::write(terminal, options.terminal_line.data(), options.terminal_line.size()) < 0) {
+        // The child has gone, and the terminal with it.
+      }
+    }
+    if (options.timeout_ms > 0 && !result.timed_out && Clock::now() >= deadline) {
+      result.timed_out = true;
+      if (!reaped) ::kill(pid, SIGKILL);
     }
     for (nfds_t i = 0; i < n; ++i) {
       if (fds[i].revents == 0) continue;
@@ -94,6 +138,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
       }
       char buffer[65536];
       ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (fds[i].fd == terminal) {
+        if (got <= 0) {  // EIO once the child has let go of it
+          ::close(terminal);
+          terminal = -1;
+        }
+        continue;
+      }
       std::string& sink = fds[i].fd == out_fd ? result.out : result.err;
       if (got > 0) {
         sink.append(buffer, static_cast<std::size_t>(got));
@@ -102,11 +153,21 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
         (fds[i].fd == out_fd ? out_fd : err_fd) = -1;
       }
     }
+    if (options.stdin_terminal && !typed && !typing_due &&
+        (result.out.find(options.type_after) != std::string::npos ||
+         result.err.find(options.type_after) != std::string::npos)) {
+      typing_due = true;
+      type_at = Clock::now() + std::chrono::milliseconds(options.pause_ms);
+    }
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (!reaped && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (in_fd >= 0) ::close(in_fd);
+  if (terminal >= 0) ::close(terminal);
+  if (in_file >= 0) {
+    result.stdin_offset = ::lseek(in_file, 0, SEEK_CUR);
+    ::close(in_file);
+  }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
   return result;

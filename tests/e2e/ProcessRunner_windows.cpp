@@ -92,6 +92,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
       AppendQuoted(line, argv[i]);
     }
   }
+  if (options.stdin_terminal) throw std::invalid_argument("no pseudo-terminal on Windows");
   std::wstring command_line = Wide(line);
   const std::wstring environment = EnvironmentBlock(options.env);
   const std::wstring cwd = Wide(options.cwd);
@@ -104,13 +105,20 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out_file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + options.stdout_file);
   }
+  HANDLE in_file = nullptr;
+  if (!options.stdin_file.empty()) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    in_file = ::CreateFileW(Wide(options.stdin_file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (in_file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + options.stdin_file);
+  }
 
   STARTUPINFOW startup;
   ::ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   // The child sees no handle at all for INVALID_HANDLE_VALUE.
-  startup.hStdInput = in.read;
+  startup.hStdInput = in_file != nullptr ? in_file : in.read;
   startup.hStdOutput = options.close_stdout ? INVALID_HANDLE_VALUE : out_file != nullptr ? out_file : out.write;
   startup.hStdError = options.close_stderr ? INVALID_HANDLE_VALUE : err.write;
   PROCESS_INFORMATION process;
@@ -125,6 +133,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   Close(err.write);
   Close(out_file);
   if (!started) {
+    Close(in_file);
     Close(in.write);
     Close(out.read);
     Close(err.read);
@@ -145,7 +154,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     if (!options.keep_stdin_open) Close(in.write);
   });
 
-  ::WaitForSingleObject(process.hProcess, INFINITE);
+  const DWORD limit = options.timeout_ms > 0 ? static_cast<DWORD>(options.timeout_ms) : INFINITE;
+  if (::WaitForSingleObject(process.hProcess, limit) == WAIT_TIMEOUT) {
+    result.timed_out = true;
+    ::TerminateProcess(process.hProcess, 255);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+  }
   DWORD exit_code = 0;
   ::GetExitCodeProcess(process.hProcess, &exit_code);
   ::CloseHandle(process.hProcess);
@@ -156,6 +170,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   err_reader.join();
   Close(out.read);
   Close(err.read);
+  if (in_file != nullptr) {
+    // The child's handle was this one's copy: they share the position.
+    LARGE_INTEGER zero, at;
+    zero.QuadPart = 0;
+    if (::SetFilePointerEx(in_file, zero, &at, FILE_CURRENT)) result.stdin_offset = at.QuadPart;
+    Close(in_file);
+  }
   result.exit_code = static_cast<int>(exit_code);
   return result;
 }

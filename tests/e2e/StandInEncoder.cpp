@@ -9,6 +9,8 @@
 //   STAND_IN_CONTENT  the stream it writes (default below)
 //   STAND_IN_SLEEP_MS time to take before writing
 //   STAND_IN_EXIT     its exit code
+//   STAND_IN_NO_STREAM when set, it writes no stream: no file, nothing on
+//                     standard output (an encoder that fails early)
 //
 // "--stderr NAME" as its first two arguments: it appends one line to NAME.
 // Its last argument is the file to write, or "-" for standard output; when
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
     PutFile(argv[2], true, "stand-in encoder ran\r\n");
     first = 3;
   }
-  if (argc > first) {
+  if (argc > first && std::getenv("STAND_IN_NO_STREAM") == nullptr) {
     const std::string last = argv[argc - 1];
     std::string input = argc - 2 >= first ? argv[argc - 2] : "";
     std::string output = last;

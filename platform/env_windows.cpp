@@ -460,8 +460,8 @@ bool StandardInputIsVisibleConsole() {
   if (input == INVALID_HANDLE_VALUE || input == nullptr || !::GetConsoleMode(input, &mode)) return false;
   const HWND window = ::GetConsoleWindow();
   if (window == nullptr) return false;
-  // user32 only here, on the way out of a failed run: loaded at start it
-  // would cost every run its set-up.
+  // user32 is wanted only here, on the way out of a failed run: the program
+  // does not link it, so a normal run never loads it.
   const HMODULE user32 = ::LoadLibraryExA("user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (user32 == nullptr) return false;
   using IsWindowVisibleFunction = BOOL(WINAPI*)(HWND);

@@ -5,6 +5,8 @@
 //                line, the arguments as cut, the current directory, the
 //                startup flags and the code page
 //   code-page    checks the UTF-8 conversions; ends with 0 when all hold
+//   interactive  ends with 1 when its standard input is a console, plus 2
+//                when a person can see that console (StdinIsInteractive)
 #include <windows.h>
 
 #include <cstdlib>
@@ -56,5 +58,10 @@ int main() {
     ::ExitProcess(static_cast<UINT>(std::strtoul(args[1].c_str(), nullptr, 10)));
   if (!args.empty() && args[0] == "report") return Report(args);
   if (args.size() == 1 && args[0] == "code-page") return CheckCodePage();
+  if (args.size() == 1 && args[0] == "interactive") {
+    DWORD mode = 0;
+    const bool console = ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != FALSE;
+    return (console ? 1 : 0) | (zorbant::Env::Default()->StdinIsInteractive() ? 2 : 0);
+  }
   return 255;
 }

@@ -25,8 +25,8 @@ inline constexpr std::string_view kEncoderOutputSeparator =
 static_assert(kTagsSeparator.size() == 79 && kEncoderOutputSeparator.size() == 79);
 
 inline constexpr std::string_view kPressEnter = "Press Enter to exit";
-// "The encoder could not be started: looked for mppenc.exe, mppenc in the
-// folders of PATH"
+// "The encoder could not be started: looked for mppenc.exe, mppenc, mpcenc
+// in the folders of PATH"
 inline constexpr std::string_view kEncoderNotStarted = "The encoder could not be started: looked for ";
 inline constexpr std::string_view kNameSeparator = ", ";
 inline constexpr std::string_view kLookedIn = " in ";

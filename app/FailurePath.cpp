@@ -6,14 +6,27 @@ namespace zorbant {
 
 void WaitForEnter(Env& env) { env.ReadStdinLine(); }
 
-int ReportFailure(Env& env, bool console_ok, const std::string& message) {
-  if (!console_ok) return 1;
-  // A standard output that fails now cannot tell anyone; the wait still
-  // keeps a window open for whoever sees it.
-  env.WriteStdout(message + std::string(kLineEnd));
-  env.WriteStdout(std::string(kPressEnter) + std::string(kLineEnd));
-  WaitForEnter(env);
+int ReportFailure(Env& env, const TFailureTarget& target, const std::string& message) {
+  std::string text = message;
+  text += kLineEnd;
+  text += kPressEnter;
+  text += kLineEnd;
+  // Text in the stream would corrupt the audio; a message that standard
+  // output cannot take must still reach someone.
+  bool shown = target.ConsoleOk && !target.StreamOnStdout && env.WriteStdout(text).ok();
+  if (!shown) shown = env.WriteStderr(text).ok();
+  // A ripper that hides the console or holds standard input open would
+  // otherwise wait here for good.
+  if (shown && env.StdinIsInteractive()) WaitForEnter(env);
   return 1;
+}
+
+void ThrowAbout(const EFailure& failure, std::string_view name) {
+  std::string message = failure.what();
+  message += kAboutFile;
+  message += name;
+  if (const auto* io = dynamic_cast<const EInOutError*>(&failure)) throw EInOutError(io->ErrorCode(), message);
+  throw EFailure(message);
 }
 
 }  // namespace zorbant

@@ -1,18 +1,44 @@
-// How a run that failed ends.
+// How a run that failed ends, and how its failures say what they are about.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/Env.h"
+#include "platform/Failure.h"
 
 namespace zorbant {
 
-// Shows |message| and "Press Enter to exit" on standard output and waits for
-// one line of standard input; gives the exit code 1.  Without a usable
-// standard output nothing is shown, so there is nothing to wait for.
-int ReportFailure(Env& env, bool console_ok, const std::string& message);
+// Where the failure's message can go.
+struct TFailureTarget {
+  bool ConsoleOk = false;         // standard output is usable
+  bool StreamOnStdout = false;    // standard output carries the encoder's stream
+};
+
+// Shows |message| and "Press Enter to exit" on standard output, or on
+// standard error when standard output carries the stream or cannot take
+// them; waits for one line only when a person can type it.  Gives the exit
+// code 1.
+int ReportFailure(Env& env, const TFailureTarget& target, const std::string& message);
 
 // Reads one line of standard input (Env::ReadStdinLine).
 void WaitForEnter(Env& env);
+
+// The failure of an operation on |name| (a file, or standard output or
+// error): the message as it stands, then ": " and the name.
+[[noreturn]] void ThrowAbout(const EFailure& failure, std::string_view name);
+inline void CheckAbout(const Status& status, std::string_view name) {
+  if (!status.ok()) ThrowAbout(EInOutError(status.code(), status.Message()), name);
+}
+
+// Runs |step|; a failure in it names |name|.
+template <typename Step>
+void AboutFile(std::string_view name, Step&& step) {
+  try {
+    step();
+  } catch (const EFailure& failure) {
+    ThrowAbout(failure, name);
+  }
+}
 
 }  // namespace zorbant

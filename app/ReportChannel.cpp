@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "app/FailurePath.h"
 #include "app/Texts.h"
-#include "platform/Failure.h"
 
 namespace zorbant {
 namespace {
@@ -35,9 +35,9 @@ std::unique_ptr<File> OpenForAppending(Env& env, const std::string& name) {
 void TReportChannel::Write(std::string_view bytes) {
   if (closed_) return;
   if (log_) {
-    Check(log_->Write(bytes.data(), bytes.size()));
+    CheckAbout(log_->Write(bytes.data(), bytes.size()), log_name_);
   } else if (console_ok_) {
-    Check(env_.WriteStderr(bytes));
+    CheckAbout(env_.WriteStderr(bytes), kStandardErrorName);
   }
 }
 
@@ -48,12 +48,13 @@ void TReportChannel::WriteLine(std::string_view text) {
 }
 
 void TReportChannel::OpenLog(const std::string& name) {
+  log_name_ = name;
   try {
     log_ = OpenForAppending(env_, name);
   } catch (const EFailure&) {
     log_.reset();
     std::unique_ptr<File> created;
-    Check(env_.OpenLogFile(name, LogFileOpen::kCreate, &created));
+    CheckAbout(env_.OpenLogFile(name, LogFileOpen::kCreate, &created), name);
     log_ = std::move(created);
   }
 }
@@ -62,7 +63,7 @@ void TReportChannel::Close() {
   closed_ = true;
   if (!log_) return;
   std::unique_ptr<File> log = std::move(log_);
-  Check(log->Close());
+  CheckAbout(log->Close(), log_name_);
 }
 
 }  // namespace zorbant

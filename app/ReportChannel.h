@@ -32,6 +32,7 @@ class TReportChannel {
   bool console_ok_;
   bool closed_ = false;
   std::unique_ptr<File> log_;
+  std::string log_name_;  // for the messages of its failures
 };
 
 }  // namespace zorbant

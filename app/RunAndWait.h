@@ -17,8 +17,9 @@ inline constexpr std::uint16_t kHideWindow = 0;
 // inside one stand for one.
 std::vector<std::string> SplitEncoderCommand(const std::string& command_line);
 
-// Runs |command_line| and tells whether it ran and with which exit code.
-// The encoder's name is also looked up as the names it has on other systems.
-ProcessOutcome RunAndWait(Env& env, const std::string& command_line, std::uint16_t show_window);
+// Runs |command_line| and waits for it; a failure when it could not be
+// started or ended with an exit code other than 0.  The encoder's name is
+// also looked up as the names it has on other systems.
+void RunEncoder(Env& env, const std::string& command_line, std::uint16_t show_window);
 
 }  // namespace zorbant

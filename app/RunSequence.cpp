@@ -41,7 +41,7 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
   // The encoder appends to the log after us.
   if (has_log) channel.Close();
 
-  RunAndWait(env, state.EncoderCommand, kHideWindow);  // its outcome shows in its output
+  RunEncoder(env, state.EncoderCommand, kHideWindow);
 
   TApeTag& tag = *state.Tag;
   tag.SetVersionNumber(static_cast<float>(state.TagMode));
@@ -52,7 +52,7 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
     if (state.OutputFile == "-") {
       SendTagToStdout(tag, env, state.ConsoleOk);
     } else {
-      tag.WriteToFile(state.OutputFile);
+      AboutFile(state.OutputFile, [&] { tag.WriteToFile(state.OutputFile); });
     }
   }
   return 0;
@@ -64,14 +64,18 @@ int RunProgram(Env& env, const std::vector<std::string>& arguments) {
   if (RefuseToRunAsOwnEncoder(env)) return 1;
   TRunState state;
   state.ConsoleOk = env.ProbeStdout();
+  // Whatever failed, the run's state says where the message may go.
+  auto fail = [&](const std::string& message) {
+    return ReportFailure(env, TFailureTarget{state.ConsoleOk, state.OutputFile == "-"}, message);
+  };
   try {
     return Run(state, env, arguments);
   } catch (const EFailure& failure) {
-    return ReportFailure(env, state.ConsoleOk, failure.what());
+    return fail(failure.what());
   } catch (const std::bad_alloc&) {
-    return ReportFailure(env, state.ConsoleOk, EOutOfMemory().what());
+    return fail(EOutOfMemory().what());
   } catch (const std::exception& failure) {
-    return ReportFailure(env, state.ConsoleOk, failure.what());
+    return fail(failure.what());
   }
 }
 

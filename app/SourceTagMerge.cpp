@@ -1,5 +1,6 @@
 #include "app/SourceTagMerge.h"
 
+#include "app/FailurePath.h"
 #include "app/FileNames.h"
 
 namespace zorbant {
@@ -8,7 +9,7 @@ bool IsApeInput(const TRunState& state) { return UpperAscii(GetFileExtension(sta
 
 void MergeSourceTag(TRunState& state, Env& env) {
   auto merged = std::make_unique<TApeTag>(&env);
-  merged->ReadFromFile(state.InputFile);
+  AboutFile(state.InputFile, [&] { merged->ReadFromFile(state.InputFile); });
   const TApeTag& command_line = *state.Tag;
   for (std::int32_t i = 0; i < command_line.Count(); ++i) {
     TTagValue value;

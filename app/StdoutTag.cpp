@@ -1,5 +1,8 @@
 #include "app/StdoutTag.h"
 
+#include "app/FailurePath.h"
+#include "app/Texts.h"
+
 namespace zorbant {
 namespace {
 
@@ -10,8 +13,8 @@ constexpr int kFileNotOpen = 103;
 
 void SendTagToStdout(TApeTag& tag, Env& env, bool console_ok) {
   const std::string bytes = tag.ToBytes();
-  if (!console_ok) throw EInOutError(kFileNotOpen);
-  Check(env.WriteStdout(bytes));
+  if (!console_ok) ThrowAbout(EInOutError(kFileNotOpen), kStandardOutputName);
+  CheckAbout(env.WriteStdout(bytes), kStandardOutputName);
 }
 
 }  // namespace zorbant

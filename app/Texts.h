@@ -28,6 +28,18 @@ inline constexpr std::string_view kEncoderOutputSeparator =
 static_assert(kTagsSeparator.size() == 79 && kEncoderOutputSeparator.size() == 79);
 
 inline constexpr std::string_view kPressEnter = "Press Enter to exit";
+// "The encoder could not be started: looked for mppenc.exe, mppenc, mpcenc
+// in the folders of PATH"
+inline constexpr std::string_view kEncoderNotStarted = "The encoder could not be started: looked for ";
+inline constexpr std::string_view kNameSeparator = ", ";
+inline constexpr std::string_view kLookedIn = " in ";
+// "The encoder failed with exit code 3"
+inline constexpr std::string_view kEncoderFailed = "The encoder failed with exit code ";
+// A failure about a file: its message, this, the file's name ("Invalid
+// filename: D:\Rips\log.txt").
+inline constexpr std::string_view kAboutFile = ": ";
+inline constexpr std::string_view kStandardOutputName = "standard output";
+inline constexpr std::string_view kStandardErrorName = "standard error";
 inline constexpr std::string_view kMissingLogName = "Missing log file name after --stderr";
 
 }  // namespace zorbant

@@ -29,6 +29,7 @@ Status Env::WriteStderr(std::string_view bytes) {
   return Default() != this ? Default()->WriteStderr(bytes) : Status::Error(kAccessDenied);
 }
 std::string Env::ReadStdinLine() { return Default() != this ? Default()->ReadStdinLine() : std::string(); }
+bool Env::StdinIsInteractive() { return Default() != this && Default()->StdinIsInteractive(); }
 ProcessOutcome Env::RunAndWait(const ProcessLaunch& launch) {
   return Default() != this ? Default()->RunAndWait(launch) : ProcessOutcome{};
 }

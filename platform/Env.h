@@ -68,6 +68,10 @@ struct ProcessOutcome {
 // its own encoder.
 inline constexpr char kEncoderParentMark[] = "ZORBANT_ENCODER_PARENT";
 
+// The names RunAndWait looks |launch|'s program up by, in order: POSIX its
+// program_names, Windows the command line's program alone.
+std::vector<std::string> ProgramNamesLookedUp(const ProcessLaunch& launch);
+
 // The characters that end a folder in a file name.
 #ifdef _WIN32
 inline constexpr std::string_view kPathDelimiters = "\\:";
@@ -121,6 +125,9 @@ class Env {
   // already: the call never waits for it), a byte 26, the end of the input
   // or an error; on POSIX also at a lone line feed.
   virtual std::string ReadStdinLine();
+  // Whether standard input is a console that a person sees and can type
+  // a line into: a terminal; on Windows a console whose window is visible.
+  virtual bool StdinIsInteractive();
   // Starts the program and waits for it to end, without a time limit.  The
   // child inherits standard input, output and error, the current directory
   // and the environment, with kEncoderParentMark added.  The lookup passes

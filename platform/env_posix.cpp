@@ -429,6 +429,8 @@ class PosixEnv final : public Env {
     return line;
   }
 
+  bool StdinIsInteractive() override { return ::isatty(STDIN_FILENO) == 1; }
+
   // No shell: the program gets the argument vector as it is.
   ProcessOutcome RunAndWait(const ProcessLaunch& launch) override {
     ProcessOutcome outcome;
@@ -546,6 +548,8 @@ class PosixEnv final : public Env {
 };
 
 }  // namespace
+
+std::vector<std::string> ProgramNamesLookedUp(const ProcessLaunch& launch) { return launch.program_names; }
 
 Env* Env::Default() {
   static PosixEnv* env = new PosixEnv;

@@ -276,6 +276,8 @@ class WindowsEnv final : public Env {
 
   std::string ReadStdinLine() override { return win32::ReadStandardInputLine(); }
 
+  bool StdinIsInteractive() override { return win32::StandardInputIsVisibleConsole(); }
+
   ProcessOutcome RunAndWait(const ProcessLaunch& launch) override {
     return win32::RunAndWait(launch.command_line, launch.show_window);
   }
@@ -338,6 +340,13 @@ void SkipLineFeed(HANDLE handle) {
 }
 
 }  // namespace
+
+// SearchPathA is given the command line's program, and nothing else.
+std::vector<std::string> ProgramNamesLookedUp(const ProcessLaunch& launch) {
+  const std::vector<std::string> words = SplitCommandLine(launch.command_line);
+  if (words.empty()) return {};
+  return {words.front()};
+}
 
 Env* Env::Default() {
   static WindowsEnv* env = new WindowsEnv;
@@ -587,6 +596,24 @@ std::string ReadStandardInputLine() {
     line.push_back(c);
   }
   return line;
+}
+
+bool StandardInputIsVisibleConsole() {
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (input == INVALID_HANDLE_VALUE || input == nullptr || !::GetConsoleMode(input, &mode)) return false;
+  const HWND window = ::GetConsoleWindow();
+  if (window == nullptr) return false;
+  // user32 is wanted only here, on the way out of a failed run: the program
+  // does not link it, so a normal run never loads it.
+  const HMODULE user32 = ::LoadLibraryExA("user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (user32 == nullptr) return false;
+  using IsWindowVisibleFunction = BOOL(WINAPI*)(HWND);
+  const auto is_visible =
+      reinterpret_cast<IsWindowVisibleFunction>(reinterpret_cast<void*>(::GetProcAddress(user32, "IsWindowVisible")));
+  const bool visible = is_visible != nullptr && is_visible(window) != FALSE;
+  ::FreeLibrary(user32);
+  return visible;
 }
 
 Status OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file) {

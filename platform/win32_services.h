@@ -40,6 +40,9 @@ Status WriteStandard(StandardStream stream, const void* data, std::size_t n);
 // comes first.  Gives the bytes before the one that ended the line.
 std::string ReadStandardInputLine();
 
+// Whether standard input is a console whose window a person can see.
+bool StandardInputIsVisibleConsole();
+
 // The log file (see LogFileOpen), shared with readers only.
 Status OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file);
 

@@ -17,6 +17,18 @@ namespace zorbant::testing {
 
 // The banner as a run with arguments writes it to standard error.
 inline const std::string kBanner = "ZORBANT v0.32    Musepack encoding with APE tags\n\r\r\n";
+// What a failed run shows: its message, then the prompt.
+inline std::string FailureText(const std::string& message) { return message + "\r\nPress Enter to exit\r\n"; }
+// What a run without the encoder is told: the names and the places that the
+// platform looks in.
+#ifdef _WIN32
+inline const std::string kEncoderNotStarted =
+    "The encoder could not be started: looked for mppenc.exe in the program's own folder, the system folders and "
+    "the folders of PATH";
+#else
+inline const std::string kEncoderNotStarted =
+    "The encoder could not be started: looked for mppenc.exe, mppenc, mpcenc in the folders of PATH";
+#endif
 // What the stand-in encoder writes unless told otherwise.
 inline const std::string kStream = "MPCK stand-in stream\n";
 

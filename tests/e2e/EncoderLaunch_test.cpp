@@ -41,14 +41,7 @@ TEST_F(EncoderLaunch, SearchFindsTheEncoderButNeverInTheCurrentDirectory) {
   path_ = own_path + kPathListSep + "." + kPathListSep + "work";
   const ProcessResult r = Run({"in.wav", "out2.mpc", "--tags", "Tt=1"});
   EXPECT_FALSE(EncoderArgs()) << "run from the current directory";
-  EXPECT_EQ(r.out, "File not found\r\nPress Enter to exit\r\n");
-}
-
-TEST_F(EncoderLaunch, EncoderFoundNowhereLeavesTheTagWithoutAFile) {
-  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
-  EXPECT_FALSE(EncoderArgs());
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "File not found\r\nPress Enter to exit\r\n");
+  EXPECT_EQ(r.out, FailureText(kEncoderNotStarted));
 }
 #else
 
@@ -71,7 +64,7 @@ TEST_F(EncoderLaunch, TheCurrentDirectoryIsNeverSearched) {
   path_ = ":.:work:" + bin_ + ":";
   const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
   EXPECT_FALSE(EncoderArgs());
-  EXPECT_EQ(r.out, "File not found\r\nPress Enter to exit\r\n");
+  EXPECT_EQ(r.out, FailureText(kEncoderNotStarted));
 }
 
 TEST_F(EncoderLaunch, AFileThatCannotRunIsPassedOver) {
@@ -88,13 +81,77 @@ TEST_F(EncoderLaunch, AFileThatCannotRunIsPassedOver) {
 
 #endif
 
-TEST_F(EncoderLaunch, EncoderIsWaitedForAndItsExitCodeIgnored) {
+TEST_F(EncoderLaunch, EncoderIsWaitedFor) {
   InstallEncoder(bin_, "mppenc.exe");
-  env_ = {"STAND_IN_SLEEP_MS=1500", "STAND_IN_EXIT=3"};
+  env_ = {"STAND_IN_SLEEP_MS=1500"};
   const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(1, {{"Tt", "1"}}));
 }
+
+// A re-rip over an old file: the old file keeps its bytes, and standard
+// output gets nothing.
+TEST_F(EncoderLaunch, EncoderThatCannotStartEndsTheRunWithoutATag) {
+  WriteWork("out.mpc", "old audio");
+  ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText(kEncoderNotStarted));
+  EXPECT_EQ(r.err, kBanner);
+  EXPECT_EQ(ReadWork("out.mpc"), "old audio");
+
+  r = Run({"in.wav", "-", "--tags2", "Tt=1"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, kBanner + FailureText(kEncoderNotStarted));
+
+  r = Run({"in.wav", "new.mpc"});  // no tag to write: a failure all the same
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText(kEncoderNotStarted));
+}
+
+struct FailedEncode {
+  const char* name;
+  std::string exit_code;
+  bool writes;         // the encoder writes its stream before it fails
+  std::string output;  // a file name or "-"
+  bool tag_option;
+  friend void PrintTo(const FailedEncode& c, std::ostream* os) { *os << c.name; }
+};
+
+class FailedEncoder : public E2eTest, public ::testing::WithParamInterface<FailedEncode> {};
+
+// No tag anywhere: a file of the output's name keeps what it holds, and
+// standard output carries the encoder's own bytes and nothing else.
+TEST_P(FailedEncoder, EndsTheRunWithItsExitCodeAndNoTag) {
+  const FailedEncode& c = GetParam();
+  WriteWork("out.mpc", "old audio");
+  env_ = {"STAND_IN_EXIT=" + c.exit_code};
+  if (!c.writes) env_.push_back("STAND_IN_NO_STREAM=1");
+  Args args{"--stderr", "log.txt", "in.wav", c.output};
+  if (c.tag_option) args.insert(args.end(), {"--tags2", "Title=T"});
+  const ProcessResult r = Run(args);
+  const std::string failure = FailureText("The encoder failed with exit code " + c.exit_code);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(ReadWork("log.txt"), "stand-in encoder ran\r\n");  // where its own messages went
+  if (c.output == "-") {
+    EXPECT_EQ(r.out, c.writes ? kStream : "");
+    EXPECT_EQ(r.err, kBanner + failure);
+  } else {
+    EXPECT_EQ(r.out, failure);
+    EXPECT_EQ(r.err, kBanner);
+    EXPECT_EQ(ReadWork(c.output), c.writes ? kStream : "old audio");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedEncoder,
+    ::testing::Values(FailedEncode{"BeforeWritingOverAnOldFile", "3", false, "out.mpc", true},
+                      FailedEncode{"AfterWritingAFile", "1", true, "out.mpc", true},
+                      FailedEncode{"WithoutATagOption", "2", true, "out.mpc", false},
+                      FailedEncode{"HighestPosixCode", "255", true, "out.mpc", true},
+                      FailedEncode{"AfterItsStream", "1", true, "-", true},
+                      FailedEncode{"BeforeItsStream", "4", false, "-", true}),
+    [](const ::testing::TestParamInfo<FailedEncode>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace zorbant::testing

@@ -59,7 +59,7 @@ TEST_F(FullDisk, TagThatDoesNotFitEndsTheRunWithDiskFullAndKeepsTheStream) {
   env_.push_back("STAND_IN_CONTENT=" + stream);
   const ProcessResult r = Run({"in.wav", output, "--tags2", "Artist=Someone", "Title=" + std::string(200, 't')});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "Disk full\r\nPress Enter to exit\r\n");
+  EXPECT_EQ(r.out, FailureText("Disk full: " + output));
   const std::string after = ReadFileBytes(output);
   EXPECT_EQ(after.substr(0, stream.size()), stream);
   EXPECT_FALSE(FileExists(output + ".old"));

@@ -99,6 +99,9 @@ TEST_P(OwnEncoder, NeverStartsItselfAgain) {
     EXPECT_FALSE(EncoderArgs()) << "the stand-in further on";
     EXPECT_FALSE(FileExists(Work("out.mpc")));
     EXPECT_LT(seconds, 5.0);
+    // The outer run's encoder failed.
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 1"));
   } else {
     // The same file under another name is passed over.
     EXPECT_EQ(r.exit_code, 0) << r.out;

@@ -15,6 +15,13 @@ struct ProcessOptions {
   std::vector<std::string> env;
   std::string stdin_data;           // fed through a pipe
   bool keep_stdin_open = false;     // close the pipe only once the child has ended
+  std::string stdin_file;           // standard input on this file instead of a pipe
+  // POSIX: standard input is a pseudo-terminal.  Once the child has written
+  // |type_after| to standard output or error and |pause_ms| have passed,
+  // |terminal_line| is typed on it.
+  bool stdin_terminal = false;
+  std::string type_after, terminal_line;
+  int pause_ms = 0;
   bool close_stdout = false;        // the child starts without a standard output
   bool close_stderr = false;        // the child starts without a standard error
   std::string stdout_file;          // standard output on this file instead of a pipe
@@ -26,10 +33,10 @@ struct ProcessOptions {
   // processes it started are left to what the program made of them.
   std::string end_when_exists;
   int end_signal = 0;
-  // A guard against runaway programs: when this holds of the standard error
-  // read so far, or after |timeout_ms| (0: never), the program and every
-  // process it started are killed (POSIX: its process group; Windows: its
-  // job).
+  // A guard against runaway and hanging programs: when this holds of the
+  // standard error read so far, or after |timeout_ms| (0: never), the
+  // program and every process it started are killed (POSIX: its process
+  // group; Windows: its job).
   std::function<bool(const std::string& err)> kill_when;
   int timeout_ms = 0;
   // POSIX: signals the program starts with ignored, as nohup starts it.
@@ -40,10 +47,13 @@ struct ProcessResult {
   int exit_code = -1;  // POSIX: the signal's number + 128 when one ended it
   std::string out;
   std::string err;
-  bool killed = false;  // by kill_when or the timeout
+  bool killed = false;     // by kill_when or the timeout
+  bool timed_out = false;  // killed after timeout_ms
   // From the end by |end_when_exists| until the program and every process
   // that held its standard output and error had ended; -1 without an end.
   double seconds_after_end = -1;
+  long long stdin_offset = -1;   // where the child left stdin_file
+  bool waited_for_line = false;  // still running when terminal_line was typed
 };
 
 // argv[0] is the program's path; no search.  On Windows each argument goes

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 
 namespace zorbant::testing {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 void Pipe(int fds[2]) {
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -24,6 +27,19 @@ std::vector<char*> CStrings(const std::vector<std::string>& words) {
   return out;
 }
 
+int OpenFile(const std::string& name, int flags) {
+  const int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot open " + name);
+  return fd;
+}
+
+// Milliseconds from now until |at|, at least 0; -1 for no time at all.
+int MillisecondsUntil(const Clock::time_point* at) {
+  if (at == nullptr) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*at - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
@@ -32,10 +48,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   Pipe(in);
   Pipe(out);
   Pipe(err);
-  int out_file = -1;
-  if (!options.stdout_file.empty()) {
-    out_file = ::open(options.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out_file < 0) throw std::runtime_error("cannot open " + options.stdout_file);
+  const int out_file = options.stdout_file.empty() ? -1 : OpenFile(options.stdout_file, O_WRONLY | O_CREAT | O_TRUNC);
+  const int in_file = options.stdin_file.empty() ? -1 : OpenFile(options.stdin_file, O_RDONLY);
+  int terminal = -1, terminal_side = -1;
+  if (options.stdin_terminal) {
+    if (::openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    ::fcntl(terminal_side, F_SETFD, FD_CLOEXEC);
   }
   std::vector<char*> args = CStrings(argv);
   std::vector<char*> env = CStrings(options.env);
@@ -50,7 +69,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     // The end comes as the test means it, whatever the test was given.
     if (options.end_signal > 0) ::signal(options.end_signal, SIG_DFL);
     for (int signal_number : options.ignored_signals) ::signal(signal_number, SIG_IGN);
-    ::dup2(in[0], 0);
+    ::dup2(terminal_side >= 0 ? terminal_side : in_file >= 0 ? in_file : in[0], 0);
     ::dup2(out_file >= 0 ? out_file : out[1], 1);
     ::dup2(err[1], 2);
     if (options.close_stdout) ::close(1);
@@ -64,6 +83,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   ::close(out[1]);
   ::close(err[1]);
   if (out_file >= 0) ::close(out_file);
+  if (terminal_side >= 0) ::close(terminal_side);
 
   ProcessResult result;
   std::size_t fed = 0;
@@ -72,14 +92,17 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     ::close(in_fd);
     in_fd = -1;
   }
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
   Clock::time_point ended_at;
   bool ended = false;
+  bool reaped = false;
+  int status = 0;
   auto kill_all = [&] {
     result.killed = true;
-    ::kill(-pid, SIGKILL);
+    if (!reaped) ::kill(-pid, SIGKILL);
   };
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.timeout_ms);
+  Clock::time_point type_at;
+  bool typing_due = false, typed = false;
   int out_fd = out[0], err_fd = err[0];
   while (out_fd >= 0 || err_fd >= 0) {
     if (!ended && !options.end_when_exists.empty() && ::access(options.end_when_exists.c_str(), F_OK) == 0) {
@@ -87,23 +110,40 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
       ended_at = Clock::now();
       ended = true;
     }
-    if (guarded && !result.killed && options.timeout_ms > 0 &&
-        Clock::now() - start > std::chrono::milliseconds(options.timeout_ms))
+    if (options.timeout_ms > 0 && !result.timed_out && Clock::now() >= deadline) {
+      result.timed_out = true;
       kill_all();
-    if (result.killed) ::kill(-pid, SIGKILL);  // again, for any started meanwhile
-    pollfd fds[3];
+    }
+    if (result.killed && !reaped) ::kill(-pid, SIGKILL);  // again, for any started meanwhile
+    pollfd fds[4];
     nfds_t n = 0;
     auto add = [&](int fd, short events) {
       if (fd >= 0) fds[n++] = pollfd{fd, events, 0};
     };
     add(out_fd, POLLIN);
     add(err_fd, POLLIN);
+    add(terminal, POLLIN);  // its echo, read only so that it never fills
     const bool feeding = in_fd >= 0 && fed < options.stdin_data.size();
     if (feeding) add(in_fd, POLLOUT);
-    const bool watching = (!ended && !options.end_when_exists.empty()) || options.timeout_ms > 0 || result.killed;
-    if (::poll(fds, n, watching ? 10 : -1) < 0) {
+    // Files to watch for and processes to kill are looked at often.
+    const bool watching = (!ended && !options.end_when_exists.empty()) || result.killed;
+    Clock::time_point soon = Clock::now() + std::chrono::milliseconds(10);
+    const Clock::time_point* next = watching ? &soon : nullptr;
+    if (options.timeout_ms > 0 && !result.timed_out && (next == nullptr || deadline < *next)) next = &deadline;
+    if (typing_due && (next == nullptr || type_at < *next)) next = &type_at;
+    if (::poll(fds, n, MillisecondsUntil(next)) < 0) {
       if (errno == EINTR) continue;
       throw std::runtime_error("poll failed");
+    }
+    if (typing_due && Clock::now() >= type_at) {
+      typing_due = false;
+      typed = true;
+      const pid_t done = ::waitpid(pid, &status, WNOHANG);
+      reaped = done == pid;
+      result.waited_for_line = done == 0;
+      if (::write(terminal, options.terminal_line.data(), options.terminal_line.size()) < 0) {
+        // The child has gone, and the terminal with it.
+      }
     }
     for (nfds_t i = 0; i < n; ++i) {
       if (fds[i].revents == 0) continue;
@@ -120,6 +160,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
       }
       char buffer[65536];
       ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (fds[i].fd == terminal) {
+        if (got <= 0) {  // EIO once the child has let go of it
+          ::close(terminal);
+          terminal = -1;
+        }
+        continue;
+      }
       std::string& sink = fds[i].fd == out_fd ? result.out : result.err;
       if (got > 0) {
         sink.append(buffer, static_cast<std::size_t>(got));
@@ -129,12 +176,22 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
         (fds[i].fd == out_fd ? out_fd : err_fd) = -1;
       }
     }
+    if (options.stdin_terminal && !typed && !typing_due &&
+        (result.out.find(options.type_after) != std::string::npos ||
+         result.err.find(options.type_after) != std::string::npos)) {
+      typing_due = true;
+      type_at = Clock::now() + std::chrono::milliseconds(options.pause_ms);
+    }
   }
   if (ended) result.seconds_after_end = std::chrono::duration<double>(Clock::now() - ended_at).count();
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (!reaped && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (in_fd >= 0) ::close(in_fd);
+  if (terminal >= 0) ::close(terminal);
+  if (in_file >= 0) {
+    result.stdin_offset = ::lseek(in_file, 0, SEEK_CUR);
+    ::close(in_file);
+  }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
   return result;

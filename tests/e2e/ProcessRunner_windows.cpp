@@ -110,6 +110,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
       AppendQuoted(line, argv[i]);
     }
   }
+  if (options.stdin_terminal) throw std::invalid_argument("no pseudo-terminal on Windows");
   std::wstring command_line = Wide(line);
   const std::wstring environment = EnvironmentBlock(options.env);
   const std::wstring cwd = Wide(options.cwd);
@@ -122,13 +123,20 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out_file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + options.stdout_file);
   }
+  HANDLE in_file = nullptr;
+  if (!options.stdin_file.empty()) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    in_file = ::CreateFileW(Wide(options.stdin_file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (in_file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + options.stdin_file);
+  }
 
   STARTUPINFOW startup;
   ::ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   // The child sees no handle at all for INVALID_HANDLE_VALUE.
-  startup.hStdInput = in.read;
+  startup.hStdInput = in_file != nullptr ? in_file : in.read;
   startup.hStdOutput = options.close_stdout ? INVALID_HANDLE_VALUE : out_file != nullptr ? out_file : out.write;
   startup.hStdError = options.close_stderr ? INVALID_HANDLE_VALUE : err.write;
   PROCESS_INFORMATION process;
@@ -146,6 +154,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   Close(err.write);
   Close(out_file);
   if (!started) {
+    Close(in_file);
     Close(in.write);
     Close(out.read);
     Close(err.read);
@@ -193,7 +202,11 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
       ended_at = Clock::now();
       ended = true;
     }
-    if (options.timeout_ms > 0 && Clock::now() - start > std::chrono::milliseconds(options.timeout_ms)) kill_all();
+    if (options.timeout_ms > 0 && !result.timed_out &&
+        Clock::now() - start > std::chrono::milliseconds(options.timeout_ms)) {
+      result.timed_out = true;
+      kill_all();
+    }
   }
   DWORD exit_code = 0;
   ::GetExitCodeProcess(process.hProcess, &exit_code);
@@ -208,6 +221,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   Close(err.read);
   if (job != nullptr) ::CloseHandle(job);
   result.killed = killed;
+  if (in_file != nullptr) {
+    // The child's handle was this one's copy: they share the position.
+    LARGE_INTEGER zero, at;
+    zero.QuadPart = 0;
+    if (::SetFilePointerEx(in_file, zero, &at, FILE_CURRENT)) result.stdin_offset = at.QuadPart;
+    Close(in_file);
+  }
   result.exit_code = static_cast<int>(exit_code);
   return result;
 }

@@ -260,6 +260,16 @@ TEST_F(RealEncoder, EveryReaderSeesEveryItemWithAGoodKey) {
 }
 #endif
 
+// A re-rip whose source is gone: the old file keeps its bytes and gets no
+// tag, and the run fails.
+TEST_F(RealEncoder, FailedEncodeLeavesTheOldFileAlone) {
+  WriteWork("out.mpc", "old audio");
+  const ProcessResult r = Run({"missing.wav", "out.mpc", "--tags2", "Title=T"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 1"));
+  EXPECT_EQ(ReadWork("out.mpc"), "old audio");
+}
+
 TEST_F(RealEncoder, NonAsciiFileNames) {
   WriteWork("Bj\xC3\xB6rk \xE2\x80\x93 J\xC3\xB3ga.wav", SampleWav());
   const ProcessResult r = Run({"Bj\xC3\xB6rk \xE2\x80\x93 J\xC3\xB3ga.wav", "--tags2", "Title=J\xC3\xB3ga"});

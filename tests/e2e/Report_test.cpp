@@ -114,14 +114,14 @@ TEST_F(Report, LogThatCannotBeMadeEndsTheRunBeforeTheEncoder) {
   const ProcessResult r = Run({"in.wav", "out.mpc", "--stderr", "nowhere" + kSep + "log.txt"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, kBanner);
-  EXPECT_EQ(r.out, "Invalid filename\r\nPress Enter to exit\r\n");
+  EXPECT_EQ(r.out, FailureText("Invalid filename: nowhere" + kSep + "log.txt"));
   EXPECT_FALSE(EncoderArgs());
 }
 
 TEST_F(Report, StderrAsTheLastArgumentEndsTheRunBeforeTheEncoder) {
   const ProcessResult r = Run({"in.wav", "out.mpc", "--stderr"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "Missing log file name after --stderr\r\nPress Enter to exit\r\n");
+  EXPECT_EQ(r.out, FailureText("Missing log file name after --stderr"));
   EXPECT_FALSE(EncoderArgs());
 }
 

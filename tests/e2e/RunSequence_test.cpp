@@ -21,8 +21,6 @@ const std::string kUsage =
     "Useful in EAC, CDex, Audiograbber etc.\r\n"
     "Example: zorbant.exe <normal mppenc parameters> --tags \"Key=Value\" \"Apa=bepa\"\r\n";
 
-const std::string kFileNotFound = "File not found\r\nPress Enter to exit\r\n";
-
 class RunSequence : public E2eTest {};
 
 TEST_F(RunSequence, WithoutArgumentsWritesTheUsageAndRunsNothing) {
@@ -245,43 +243,96 @@ TEST_F(RunSequence, NoEncoderArgumentsFailsOnTheMissingOutput) {
   const ProcessResult r = Run({"--tags2", "Title=T"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, kBanner);
-  EXPECT_EQ(r.out, kFileNotFound);
+  EXPECT_EQ(r.out, FailureText("File not found: .mpc"));
   EXPECT_EQ(EncoderArgs(), Args{});
 }
 
-// The wait after a failure ends at a line end, byte 26 or the end of input;
-// standard input stays open, so a wait that went on would never end.
-// A Windows line ends at the carriage return; a POSIX one also at a line
-// feed.
-TEST_F(RunSequence, FailureWaitsForOneLine) {
-#ifdef _WIN32
-  const char* inputs[] = {"\r\n", "typed\r\nmore", "\x1a", "abc\nnext\r", "\r"};
-#else
-  const char* inputs[] = {"\n", "\r\n", "typed\r\nmore", "\x1a", "abc\nnext\n", "\r"};
-#endif
-  const std::string missing = "missing" + kSep + "out.mpc";
-  for (const std::string input : inputs) {
-    ProcessOptions options;
-    options.stdin_data = input;
-    options.keep_stdin_open = true;
-    const ProcessResult r = Run({"in.wav", missing, "--tags", "Tt=1"}, options);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "Invalid filename\r\nPress Enter to exit\r\n");
+// A failure about one of the run's files names it.
+TEST_F(RunSequence, FailureNamesTheFile) {
+  const std::string missing = "missing" + kSep + "log.txt";
+  struct Case {
+    Args args;
+    std::string message;
+  } cases[] = {
+      {{"x.ape", "out.mpc", "--tags", "Tt=1"}, "File not found: x.ape"},
+      {{"in.wav", "out.mpc", "--stderr", missing}, "Invalid filename: " + missing},
+      // An encoder that ends well without making the file.
+      {{"in.wav", "out.mpc", "--tags", "Tt=1"}, "File not found: out.mpc"},
+      {{"in.wav", "--verbose", "--tags", "Tt=1"}, "File not found: --verbose.mpc"},
+  };
+  env_ = {"STAND_IN_NO_STREAM=1"};
+  for (const Case& c : cases) {
+    const ProcessResult r = Run(c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.message;
+    EXPECT_EQ(r.out, FailureText(c.message));
   }
-  const ProcessResult at_end = Run({"in.wav", missing, "--tags", "Tt=1"});
-  EXPECT_EQ(at_end.exit_code, 1);
 }
 
-TEST_F(RunSequence, FailureWithoutStandardOutputWritesNothingAndDoesNotWait) {
+// The wait after a failure is for a person at a console.  Standard input
+// that is a pipe kept open, a file or at its end gets the message and the
+// prompt, and the program ends at once without reading it.
+TEST_F(RunSequence, FailureWaitsForNoOneWhenNoOneCanType) {
+  const std::string input = In(root_, "input");
+  WriteFileBytes(input, "typed\r\nmore\r\n");
+  ProcessOptions open_pipe, typed, file, at_end;
+  open_pipe.keep_stdin_open = true;
+  typed.keep_stdin_open = true;
+  typed.stdin_data = "\r\n";
+  file.stdin_file = input;
+  for (ProcessOptions* options : {&open_pipe, &typed, &file, &at_end}) {
+    options->timeout_ms = 10000;
+    const ProcessResult r = Run({"x.ape", "out.mpc"}, *options);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, FailureText("File not found: x.ape"));
+  }
+  EXPECT_EQ(Run({"x.ape", "out.mpc"}, file).stdin_offset, 0);
+}
+
+#ifndef _WIN32
+// A terminal: the program waits until its line comes.
+TEST_F(RunSequence, FailureAtATerminalWaitsForItsLine) {
+  ProcessOptions options;
+  options.stdin_terminal = true;
+  options.type_after = "Press Enter to exit";
+  options.pause_ms = 700;
+  options.terminal_line = "ok\r";  // Enter
+  options.timeout_ms = 10000;
+  const ProcessResult r = Run({"x.ape", "out.mpc"}, options);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_TRUE(r.waited_for_line);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText("File not found: x.ape"));
+}
+
+// A standard output that fails the message leaves it to standard error.
+TEST_F(RunSequence, FailureThatStandardOutputCannotTakeGoesToStandardError) {
+  ProcessOptions full;
+  full.stdout_file = "/dev/full";
+  ProcessResult r = Run({"x.ape", "out.mpc"}, full);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, FailureText("File not found: x.ape"));
+  env_ = {"STAND_IN_CONTENT="};  // the encoder's empty stream fits
+  r = Run({"in.wav", "-", "--tags", "Tt=1"}, full);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, kBanner + FailureText("Disk full: standard output"));
+}
+#endif
+
+// Without a standard output the message goes to standard error, with no
+// banner before it.
+TEST_F(RunSequence, FailureWithoutStandardOutputGoesToStandardError) {
   ProcessOptions options;
   options.close_stdout = true;
   options.keep_stdin_open = true;
-  for (const Args& args : {Args{"--verbose", "in.wav", "missing" + kSep + "out.mpc", "--tags", "Tt=1"},
-                           Args{"in.wav", "-", "--tags", "Tt=1"}}) {  // the tag cannot go out
-    const ProcessResult r = Run(args, options);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "");
-  }
+  options.timeout_ms = 10000;
+  ProcessResult r = Run({"--verbose", "x.ape", "out.mpc", "--tags", "Tt=1"}, options);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, FailureText("File not found: x.ape"));
+  env_ = {"STAND_IN_CONTENT="};
+  r = Run({"in.wav", "-", "--tags", "Tt=1"}, options);  // the tag cannot go out
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, FailureText("I/O error 103: standard output"));
 }
 
 TEST_F(RunSequence, StandardErrorThatCannotBeWrittenEndsTheRunBeforeTheEncoder) {
@@ -290,27 +341,24 @@ TEST_F(RunSequence, StandardErrorThatCannotBeWrittenEndsTheRunBeforeTheEncoder) 
   const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"}, options);
   EXPECT_EQ(r.exit_code, 1);
 #ifdef _WIN32
-  EXPECT_EQ(r.out, "I/O error 6\r\nPress Enter to exit\r\n");  // ERROR_INVALID_HANDLE
+  EXPECT_EQ(r.out, FailureText("I/O error 6: standard error"));  // ERROR_INVALID_HANDLE
 #else
-  EXPECT_EQ(r.out, "I/O error 9\r\nPress Enter to exit\r\n");  // EBADF
+  EXPECT_EQ(r.out, FailureText("I/O error 9: standard error"));  // EBADF
 #endif
   EXPECT_FALSE(EncoderArgs());
 }
 
-TEST_F(RunSequence, EncoderThatCannotStartLeavesTheTagToAnOldFile) {
-  std::filesystem::remove(In(bin_, "mppenc.exe"));
-  ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
+// With the stream on standard output, nothing but the stream goes there.
+TEST_F(RunSequence, FailureWithTheStreamOnStandardOutputGoesToStandardError) {
+  const std::string missing = "missing" + kSep + "log.txt";
+  ProcessResult r = Run({"in.wav", "-", "--stderr", missing, "--tags", "Tt=1"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, kFileNotFound);
-
-  WriteWork("out.mpc", "old audio");
-  r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(ReadWork("out.mpc"), "old audio" + ApeTagBytes(1, {{"Tt", "1"}}));
-
-  r = Run({"in.wav", "-", "--tags", "Tt=1"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, ApeTagBytes(1, {{"Tt", "1"}}));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, kBanner + FailureText("Invalid filename: " + missing));
+  r = Run({"x.ape", "-", "--tags", "Tt=1"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, FailureText("File not found: x.ape"));
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(SourceTag, SourceIsReadWithoutATagOptionButNothingIsWritten) {
 TEST_F(SourceTag, MissingSourceEndsTheRunBeforeTheEncoder) {
   const ProcessResult r = Run({"x.ape", "out.mpc"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "File not found\r\nPress Enter to exit\r\n");
+  EXPECT_EQ(r.out, FailureText("File not found: x.ape"));
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(EncoderArgs());
 }

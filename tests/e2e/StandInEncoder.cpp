@@ -12,6 +12,8 @@
 //   STAND_IN_PID_FILE file that receives its process id, in decimal, once
 //                     its stream is written
 //   STAND_IN_LINGER_MS time to take after that, before it ends
+//   STAND_IN_NO_STREAM when set, it writes no stream: no file, nothing on
+//                     standard output (an encoder that fails early)
 //
 // "--stderr NAME" as its first two arguments: it appends one line to NAME.
 // Its last argument is the file to write, or "-" for standard output; when
@@ -124,7 +126,7 @@ int main(int argc, char** argv) {
     PutFile(argv[2], true, "stand-in encoder ran\r\n");
     first = 3;
   }
-  if (argc > first) {
+  if (argc > first && std::getenv("STAND_IN_NO_STREAM") == nullptr) {
     const std::string last = argv[argc - 1];
     std::string input = argc - 2 >= first ? argv[argc - 2] : "";
     std::string output = last;

@@ -91,13 +91,17 @@ TEST_F(WindowsRun, FileHeldByAnotherProcess) {
     bool encoder_runs;
     std::string out;  // empty: a normal run
   };
-  const std::string kLocked = "I/O error 32\r\nPress Enter to exit\r\n";
+  const std::string kLocked = "I/O error 32: ";
   const Case cases[] = {
-      {"locked output", "out.mpc", GENERIC_READ, 0, {"in.wav", "out.mpc", "--tags", "Tt=1"}, true, kLocked},
-      {"locked log file", "log.txt", GENERIC_READ, 0, {"--stderr", "log.txt", "in.wav", "out.mpc"}, false, kLocked},
-      {"locked source", "x.ape", GENERIC_READ, 0, {"x.ape", "out.mpc", "--tags2", "Tt=1"}, false, kLocked},
+      // The encoder cannot write it either.
+      {"locked output", "out.mpc", GENERIC_READ, 0, {"in.wav", "out.mpc", "--tags", "Tt=1"}, true,
+       FailureText("The encoder failed with exit code 71")},
+      {"locked log file", "log.txt", GENERIC_READ, 0, {"--stderr", "log.txt", "in.wav", "out.mpc"}, false,
+       FailureText(kLocked + "log.txt")},
+      {"locked source", "x.ape", GENERIC_READ, 0, {"x.ape", "out.mpc", "--tags2", "Tt=1"}, false,
+       FailureText(kLocked + "x.ape")},
       {"log file held for writing", "log.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-       {"--stderr", "log.txt", "in.wav", "out.mpc"}, false, kLocked},
+       {"--stderr", "log.txt", "in.wav", "out.mpc"}, false, FailureText(kLocked + "log.txt")},
       {"output held for writing", "out.mpc", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
        {"in.wav", "out.mpc", "--tags", "Tt=1"}, true, ""},
   };

@@ -334,6 +334,36 @@ TEST_F(WindowsEnvTest, RunAndWaitGivesTheExitCode) {
   EXPECT_EQ(win32::RunAndWait("win32_test_child.exe exit 42", 0).exit_code, 42u);
 }
 
+// A ripper's hidden console: a console all the same, but no one sees it,
+// so no one can press Enter in it.
+TEST_F(WindowsEnvTest, AConsoleWithoutAWindowIsNoPersonsConsole) {
+  STARTUPINFOA startup;
+  ::ZeroMemory(&startup, sizeof startup);
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  std::string command = ChildCommand("interactive");
+  ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                               nullptr, &startup, &process));
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  if (code == 0) GTEST_SKIP() << "the child got no console";
+  EXPECT_EQ(code, 1u);
+  // Nor are a pipe and a file.
+  HANDLE read = nullptr, write = nullptr;
+  ASSERT_TRUE(::CreatePipe(&read, &write, nullptr, 0));
+  HANDLE file = CreateInheritable(Path("input.txt"));
+  for (HANDLE input : {read, file}) {
+    StdHandleRedirect redirect(STD_INPUT_HANDLE, input);
+    EXPECT_FALSE(Env::Default()->StdinIsInteractive());
+  }
+  ::CloseHandle(read);
+  ::CloseHandle(write);
+  ::CloseHandle(file);
+}
+
 TEST_F(WindowsEnvTest, RunAndWaitHandsOnCommandLineHandlesDirectoryAndWindowFlags) {
   const std::string out = Path("child.txt");
   const std::string command =

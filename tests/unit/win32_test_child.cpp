@@ -7,6 +7,8 @@
 //   code-page    checks the UTF-8 conversions; ends with 0 when all hold
 //   environment NAME...  writes "NAME=[value]" for each variable, or
 //                "NAME unset", then "in job=0" or "in job=1"
+//   interactive  ends with 1 when its standard input is a console, plus 2
+//                when a person can see that console (StdinIsInteractive)
 #include <windows.h>
 
 #include <cstdlib>
@@ -79,5 +81,10 @@ int main() {
   if (!args.empty() && args[0] == "report") return Report(args);
   if (args.size() == 1 && args[0] == "code-page") return CheckCodePage();
   if (!args.empty() && args[0] == "environment") return Environment(args);
+  if (args.size() == 1 && args[0] == "interactive") {
+    DWORD mode = 0;
+    const bool console = ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != FALSE;
+    return (console ? 1 : 0) | (zorbant::Env::Default()->StdinIsInteractive() ? 2 : 0);
+  }
   return 255;
 }

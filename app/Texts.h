@@ -3,11 +3,13 @@
 
 #include <string_view>
 
+#include "app/Version.h"
+
 namespace zorbant {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-inline constexpr std::string_view kBannerLine = "ZORBANT v0.32    Musepack encoding with APE tags";
+inline constexpr std::string_view kBannerLine = "ZORBANT v" ZORBANT_VERSION "    Musepack encoding with APE tags";
 
 inline constexpr std::string_view kUsageLines[] = {
     "Encode Musepack files and add Ape Tags when the encoding finish.",

@@ -127,6 +127,7 @@ echo "man zorbant: $(wc -l <"$scratch/man.out") lines"
 apt_quiet purge zorbant
 ! dpkg-query -W zorbant >/dev/null 2>&1 || fail "zorbant is still known to dpkg after the purge"
 for path in $listed; do
+  [ "$path" = /. ] && continue
   # Folders that other packages own stay.
   if [ -e "$path" ] && ! dpkg -S "$path" >/dev/null 2>&1; then fail "$path is left after the purge"; fi
 done

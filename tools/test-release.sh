@@ -113,6 +113,7 @@ for f in $files; do [ -f "$f" ] || fail "$f is not installed"; done
 /usr/bin/zorbant </dev/null >"$scratch/usage.out" 2>&1 || true
 grep -q "ZORBANT v$version    Musepack encoding with APE tags" "$scratch/usage.out" ||
   fail "/usr/bin/zorbant shows no banner of version $version: $(cat "$scratch/usage.out")"
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZORBANT_TESTS=ON >/dev/null
 cmake --build build --target real_encoder_tests -j "$(jobs)" >/dev/null
 ZORBANT_PROGRAM=/usr/bin/zorbant build/tests/e2e/real_encoder_tests >"$scratch/real.out" 2>&1 ||
   { cat "$scratch/real.out"; fail "the real-encoder tests fail with /usr/bin/zorbant"; }

@@ -3,11 +3,13 @@
 
 #include <string_view>
 
+#include "app/Version.h"
+
 namespace zorbant {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-inline constexpr std::string_view kBannerLine = "ZORBANT v0.32    Musepack encoding with APE tags";
+inline constexpr std::string_view kBannerLine = "ZORBANT v" ZORBANT_VERSION "    Musepack encoding with APE tags";
 // Followed by the file that was started in place of the encoder.
 inline constexpr std::string_view kStartedAsOwnEncoder =
     "ZORBANT was started as its own encoder: the Musepack encoder belongs under the name ";

@@ -1,21 +1,4 @@
-# Cross-compiles the Windows build (x86_64) with Debian's mingw-w64, POSIX
-# thread model.  Everything is linked statically, so an .exe needs no DLL
-# beyond those Windows itself has.  Test executables run under Wine through
-# tools/wine-run.sh, which ctest and GoogleTest's discovery use as emulator.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-compiles the 64-bit Windows build (x86_64) with Debian's mingw-w64.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(ZORBANT_MINGW x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${ZORBANT_MINGW}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${ZORBANT_MINGW}-g++-posix)
-set(CMAKE_RC_COMPILER ${ZORBANT_MINGW}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${ZORBANT_MINGW})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run.sh)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

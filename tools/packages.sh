@@ -16,4 +16,5 @@ need_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-jobs() { nproc 2>/dev/null || echo 2; }
+# ZORBANT_JOBS caps the parallel jobs on a shared machine.
+jobs() { echo "${ZORBANT_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every test: installs what they need (Debian, as root), builds, runs them:
-# the Linux build here, then the Windows build under Wine.
+# the Linux build here, then the Windows builds under Wine, then the release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
@@ -13,4 +13,5 @@ cmake --build build -j "$(jobs)"
 ctest --test-dir build --output-on-failure -j "$(jobs)"
 bash tools/sanitize.sh      # the unit and end-to-end tests again, under ASan and UBSan
 bash tools/fuzz.sh          # each fuzz target for a bounded time, about a minute in all
-bash tools/test-windows.sh  # the Windows build, cross-compiled, its tests under Wine
+bash tools/test-windows.sh  # the Windows builds (64- and 32-bit), cross-compiled, their tests under Wine
+bash tools/test-release.sh  # the release: same bytes twice, the zips, the Debian package installed and run

@@ -82,6 +82,10 @@ class RealEncoder : public E2eTest {
     if (mpcenc_.empty() || mpcdec_.empty()) GTEST_SKIP() << "mpcenc/mpcdec not installed (package musepack-tools)";
     if (ffprobe_.empty()) GTEST_SKIP() << "ffprobe not installed (package ffmpeg)";
     path_ = Folder(mpcenc_);  // the stand-in in bin/ is not on it
+    // An installed program instead of the build's (the package's test).
+    if (const char* installed = std::getenv("ZORBANT_PROGRAM"); installed != nullptr && *installed != '\0') {
+      program_ = installed;
+    }
     WriteWork("in.wav", SampleWav());
   }
 

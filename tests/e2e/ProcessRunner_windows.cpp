@@ -116,20 +116,17 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   const std::wstring cwd = Wide(options.cwd);
 
   Pipe in(true), out(false), err(false);
-  HANDLE out_file = nullptr;
-  if (!options.stdout_file.empty()) {
+  // A file for a standard handle of the child; none for an empty name.
+  const auto inheritable_file = [](const std::string& name, DWORD access, DWORD disposition) -> HANDLE {
+    if (name.empty()) return nullptr;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    out_file = ::CreateFileW(Wide(options.stdout_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out_file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + options.stdout_file);
-  }
-  HANDLE in_file = nullptr;
-  if (!options.stdin_file.empty()) {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    in_file = ::CreateFileW(Wide(options.stdin_file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (in_file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + options.stdin_file);
-  }
+    HANDLE file = ::CreateFileW(Wide(name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + name);
+    return file;
+  };
+  HANDLE out_file = inheritable_file(options.stdout_file, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE in_file = inheritable_file(options.stdin_file, GENERIC_READ, OPEN_EXISTING);
 
   STARTUPINFOW startup;
   ::ZeroMemory(&startup, sizeof startup);

@@ -2,7 +2,8 @@
 // encoder's spawn and wait, and the tag written in place at the end of the
 // output.  Runs the stand-in encoder directly and through zorbant, taking
 // turns, and compares the medians of the wall-clock times.  A static C
-// program that only spawns and waits shows the floor that any wrapper pays.
+// program that spawns, waits and writes the same tag in place shows the
+// floor that any such wrapper pays.
 //
 //   program_overhead [runs]      (default 500)
 #include <fcntl.h>
@@ -87,7 +88,9 @@ int main(int argc, char** argv) {
 
   const std::vector<Command> commands{
       {"encoder alone", bin + "/mppenc.exe", {"in.wav", "out.mpc"}},
-      {"static C spawn-and-wait", SPAWN_FLOOR_EXE, {bin + "/mppenc.exe", "in.wav", "out.mpc"}},
+      {"static C spawn, wait, tag", SPAWN_FLOOR_EXE,
+       {bin + "/mppenc.exe", "in.wav", "out.mpc", "--tags2", "Artist=Someone", "Title=Something",
+        "Album=Some album", "Year=2002", "Track=1"}},
       {"zorbant, --tags2", ZORBANT_EXE,
        {"in.wav", "out.mpc", "--tags2", "Artist=Someone", "Title=Something", "Album=Some album", "Year=2002",
         "Track=1"}},
@@ -128,5 +131,8 @@ int main(int argc, char** argv) {
   }
   std::printf("\n\"median added\": the median of the per-round differences to the encoder alone\n"
               "with the same output (a file, or standard output).\n");
+  // The same encoder and the same tag, through zorbant and through the floor.
+  std::printf("\n%s over %s: %.3f x (medians)\n", commands[2].label, commands[1].label,
+              Quantile(times[2], 0.5) / Quantile(times[1], 0.5));
   return 0;
 }

@@ -1,0 +1,65 @@
+#include "FloorTag.h"
+
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+static void put32(struct floor_tag* tag, uint32_t v) {
+  for (int i = 0; i < 4; ++i) tag->bytes[tag->size++] = (unsigned char)(v >> (8 * i));
+}
+
+static void put_block(struct floor_tag* tag, uint32_t size, uint32_t flags) {
+  memcpy(tag->bytes + tag->size, "APETAGEX", 8);
+  tag->size += 8;
+  put32(tag, 2000);
+  put32(tag, size);
+  put32(tag, tag->count);
+  put32(tag, flags);
+  memset(tag->bytes + tag->size, 0, 8);
+  tag->size += 8;
+}
+
+static uint32_t le32(const unsigned char* p) {
+  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+void floor_tag_begin(struct floor_tag* tag) {
+  tag->size = 32;
+  tag->count = 0;
+}
+
+int floor_tag_item(struct floor_tag* tag, const char* key, size_t key_size, const char* value, size_t value_size) {
+  if (tag->size + 8 + key_size + 1 + value_size + 32 > sizeof tag->bytes) return 0;
+  put32(tag, (uint32_t)value_size);
+  put32(tag, 0);
+  memcpy(tag->bytes + tag->size, key, key_size);
+  tag->size += key_size;
+  tag->bytes[tag->size++] = 0;
+  memcpy(tag->bytes + tag->size, value, value_size);
+  tag->size += value_size;
+  ++tag->count;
+  return 1;
+}
+
+void floor_tag_end(struct floor_tag* tag) {
+  const uint32_t size = (uint32_t)(tag->size - 32) + 32; /* the items and the footer */
+  put_block(tag, size, 0x80000000u);
+  const size_t end = tag->size;
+  tag->size = 0;
+  put_block(tag, size, 0xA0000000u);
+  tag->size = end;
+}
+
+int floor_tag_write(const struct floor_tag* tag, const char* file) {
+  const int fd = open(file, O_RDWR);
+  if (fd < 0) return 1;
+  off_t place = lseek(fd, 0, SEEK_END);
+  unsigned char last[32];
+  if (place >= 32 && pread(fd, last, 32, place - 32) == 32 && memcmp(last, "APETAGEX", 8) == 0) {
+    place -= le32(last + 12);
+    if (le32(last + 20) & 0x80000000u) place -= 32;
+  }
+  if (pwrite(fd, tag->bytes, tag->size, place) != (ssize_t)tag->size) return 1;
+  if (ftruncate(fd, place + (off_t)tag->size) != 0) return 1;
+  return close(fd) == 0 ? 0 : 1;
+}

@@ -110,7 +110,7 @@ std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& en
   out.assign(header ? kBlockSize : 0, '\0');
   std::int32_t count = 0;
   for (const TApeTagItem& item : items) {
-    if (!item.HasValue() || IsLeftOut(item)) continue;
+    if (!item.HasValue() || !IsKeyWritable(item.Key)) continue;
     WriteItem(out, item, version1, env);
     ++count;
   }

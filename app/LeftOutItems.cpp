@@ -22,7 +22,7 @@ std::string LeftOutItemLine(const TApeTag& tag, std::int32_t index) {
       why = "is longer than 255 bytes";
       break;
     case TKeyFault::kReserved:
-    case TKeyFault::kNone:
+    case TKeyFault::kNone:  // not for an item that is left out
       why = "is a name that readers take for another kind of tag";
       hint = "Give the field another name.";
       break;

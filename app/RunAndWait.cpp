@@ -15,6 +15,29 @@ std::vector<std::string> ProgramNames(const std::string& program) {
   return {program};
 }
 
+ProcessLaunch LaunchOf(const std::string& command_line, std::uint16_t show_window) {
+  ProcessLaunch launch;
+  launch.command_line = command_line;
+  launch.arguments = SplitEncoderCommand(command_line);
+  if (!launch.arguments.empty()) launch.program_names = ProgramNames(launch.arguments[0]);
+  launch.show_window = show_window;
+  return launch;
+}
+
+// "The encoder could not be started: looked for " the names, " in " where.
+std::string EncoderNotStartedMessage(const std::vector<std::string>& names, const std::string& searched) {
+  std::string message(kEncoderNotStarted);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) message += kNameSeparator;
+    message += names[i];
+  }
+  if (!searched.empty()) {
+    message += kLookedIn;
+    message += searched;
+  }
+  return message;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitEncoderCommand(const std::string& command_line) {
@@ -44,37 +67,10 @@ std::vector<std::string> SplitEncoderCommand(const std::string& command_line) {
   return words;
 }
 
-namespace {
-
-ProcessLaunch LaunchOf(const std::string& command_line, std::uint16_t show_window) {
-  ProcessLaunch launch;
-  launch.command_line = command_line;
-  launch.arguments = SplitEncoderCommand(command_line);
-  if (!launch.arguments.empty()) launch.program_names = ProgramNames(launch.arguments[0]);
-  launch.show_window = show_window;
-  return launch;
-}
-
-// "The encoder could not be started: looked for " the names, " in " where.
-std::string EncoderNotStartedMessage(const std::vector<std::string>& names, const std::string& searched) {
-  std::string message(kEncoderNotStarted);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) message += kNameSeparator;
-    message += names[i];
-  }
-  if (!searched.empty()) {
-    message += kLookedIn;
-    message += searched;
-  }
-  return message;
-}
-
-}  // namespace
-
 void RunEncoder(Env& env, const std::string& command_line, std::uint16_t show_window) {
   const ProcessLaunch launch = LaunchOf(command_line, show_window);
   const ProcessOutcome outcome = env.RunAndWait(launch);
-  if (!outcome.started) throw EFailure(EncoderNotStartedMessage(ProgramNamesLookedUp(launch), outcome.searched));
+  if (!outcome.started) throw EFailure(EncoderNotStartedMessage(outcome.looked_for, outcome.searched));
   // What it wrote is no finished track: it gets no tag.
   if (outcome.exit_code != 0) throw EFailure(std::string(kEncoderFailed) + std::to_string(outcome.exit_code));
 }

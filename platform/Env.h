@@ -58,8 +58,9 @@ struct ProcessLaunch {
 struct ProcessOutcome {
   bool started = false;         // it ran and has ended
   std::uint32_t exit_code = 0;  // its exit code, when it ran
-  // When it could not be started: where it was looked for, in words for
-  // the user ("the folders of PATH").
+  // When it could not be started: the names it was looked for by, and
+  // where, in words for the user ("the folders of PATH").
+  std::vector<std::string> looked_for;
   std::string searched;
 };
 
@@ -67,10 +68,6 @@ struct ProcessOutcome {
 // starts.  An instance of this program that finds it there was started as
 // its own encoder.
 inline constexpr char kEncoderParentMark[] = "ZORBANT_ENCODER_PARENT";
-
-// The names RunAndWait looks |launch|'s program up by, in order: POSIX its
-// program_names, Windows the command line's program alone.
-std::vector<std::string> ProgramNamesLookedUp(const ProcessLaunch& launch);
 
 // The characters that end a folder in a file name.
 #ifdef _WIN32

@@ -434,6 +434,7 @@ class PosixEnv final : public Env {
   // No shell: the program gets the argument vector as it is.
   ProcessOutcome RunAndWait(const ProcessLaunch& launch) override {
     ProcessOutcome outcome;
+    outcome.looked_for = launch.program_names;
     outcome.searched = "the folders of PATH";
     if (launch.arguments.empty()) return outcome;
     const std::string program = FindOnPath(launch.program_names);
@@ -477,6 +478,7 @@ class PosixEnv final : public Env {
     if (pid < 0 || exec_error != 0) return outcome;
 
     outcome.started = true;
+    outcome.looked_for.clear();
     outcome.searched.clear();
     if (waited != pid) return outcome;
     if (WIFEXITED(status)) outcome.exit_code = static_cast<std::uint32_t>(WEXITSTATUS(status));
@@ -548,8 +550,6 @@ class PosixEnv final : public Env {
 };
 
 }  // namespace
-
-std::vector<std::string> ProgramNamesLookedUp(const ProcessLaunch& launch) { return launch.program_names; }
 
 Env* Env::Default() {
   static PosixEnv* env = new PosixEnv;

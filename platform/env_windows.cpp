@@ -341,13 +341,6 @@ void SkipLineFeed(HANDLE handle) {
 
 }  // namespace
 
-// SearchPathA is given the command line's program, and nothing else.
-std::vector<std::string> ProgramNamesLookedUp(const ProcessLaunch& launch) {
-  const std::vector<std::string> words = SplitCommandLine(launch.command_line);
-  if (words.empty()) return {};
-  return {words.front()};
-}
-
 Env* Env::Default() {
   static WindowsEnv* env = new WindowsEnv;
   return env;
@@ -443,11 +436,11 @@ bool IsOtherProgramFile(const std::string& path) {
   return !(IdOf(::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)) == OwnFile());
 }
 
-// The file to start for the command line's program: a name with a folder as
+// The file to start for the command line's program (the first of its
+// |words|): a name with a folder as
 // it stands, a bare name by the search above (".exe" added to a name
 // without an extension); empty when none is found.
-std::string ProgramToStart(const std::string& command_line) {
-  const std::vector<std::string> words = SplitCommandLine(command_line);
+std::string ProgramToStart(const std::vector<std::string>& words) {
   if (words.empty()) return std::string();
   const std::string& program = words.front();
   if (program.find_first_of("\\/:") != std::string::npos) return program;
@@ -517,8 +510,12 @@ void CloseProcess(PROCESS_INFORMATION& process) {
 
 ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window) {
   ProcessOutcome outcome;
+  // The command line's program alone: a name with a folder, or one bare
+  // name, ".exe" added when it has no extension.
+  const std::vector<std::string> words = SplitCommandLine(command_line);
+  if (!words.empty()) outcome.looked_for = {words.front()};
   outcome.searched = "the program's own folder, the system folders and the folders of PATH";
-  const std::string program = ProgramToStart(command_line);
+  const std::string program = ProgramToStart(words);
   if (program.empty()) return outcome;
   STARTUPINFOA startup;
   ::ZeroMemory(&startup, sizeof startup);
@@ -557,6 +554,7 @@ ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_wi
   }
   ::ResumeThread(process.hThread);
   outcome.started = true;
+  outcome.looked_for.clear();
   outcome.searched.clear();
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD exit_code = 0;

@@ -19,10 +19,13 @@ namespace zorbant::win32 {
 // without the program's name.
 std::vector<std::string> Arguments();
 
-// Starts |command_line| (program name first, found by the system's search
-// for a bare name) as a child that inherits the standard handles, the
-// environment and the current directory, and waits for it without a time
-// limit.  Tells whether it ran and with which exit code.
+// Starts |command_line| (program name first; a bare name is looked for in
+// the program's own folder, the system folders and the folders of PATH,
+// never in the current directory, passing over this program's own file) as
+// a child that inherits the standard handles, the environment with the
+// mark added and the current directory, in a job that ends it when this
+// program ends, and waits for it without a time limit.  Tells whether it
+// ran and with which exit code.
 ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window);
 
 enum class StandardStream { kOutput, kError };

@@ -18,3 +18,6 @@ need_packages() {
 
 # ZORBANT_JOBS caps the parallel jobs on a shared machine.
 jobs() { echo "${ZORBANT_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
+
+# The project's version, as CMake's project() gives it.
+project_version() { sed -n 's/^project(zorbant VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt; }

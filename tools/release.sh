@@ -16,7 +16,7 @@ SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
 umask 022
 
-version=$(sed -n 's/^project(zorbant VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(project_version)
 changelog_version=$(sed -n '1s/^zorbant (\([^)]*\)).*/\1/p' packaging/debian/changelog)
 if [ "$changelog_version" != "$version" ]; then
   echo "packaging/debian/changelog starts with version $changelog_version, the project is $version" >&2

@@ -14,7 +14,7 @@ need_packages cmake make g++ pkg-config googletest libgtest-dev libgmock-dev lib
   musepack-tools ffmpeg lintian man-db python3 python3-pefile unzip git
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-version=$(sed -n 's/^project(zorbant VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(project_version)
 x64_zip=zorbant-$version-windows-x64.zip
 x86_zip=zorbant-$version-windows-x86.zip
 deb=zorbant_${version}_amd64.deb

@@ -1,7 +1,7 @@
 // Win32 services of the front end, each ready to sit behind one Env method:
 // the argument list, the encoder launch, the standard handles, the log file
 // and the conversion of text to a number.  Errors are mapped to Status in
-// env_windows.cpp, like those of every other Win32 operation.
+// win32_errors.cpp, like those of every other Win32 operation.
 #pragma once
 
 #include <cstddef>

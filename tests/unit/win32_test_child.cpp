@@ -72,6 +72,14 @@ int Environment(const std::vector<std::string>& names) {
   return 0;
 }
 
+// Whether this process is in a job.
+int Job() {
+  BOOL in_job = FALSE;
+  if (!::IsProcessInJob(::GetCurrentProcess(), nullptr, &in_job)) return 1;
+  Put(std::string("in job=") + (in_job ? "1" : "0"));
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -81,6 +89,7 @@ int main() {
   if (!args.empty() && args[0] == "report") return Report(args);
   if (args.size() == 1 && args[0] == "code-page") return CheckCodePage();
   if (!args.empty() && args[0] == "environment") return Environment(args);
+  if (args.size() == 1 && args[0] == "job") return Job();
   if (args.size() == 1 && args[0] == "interactive") {
     DWORD mode = 0;
     const bool console = ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != FALSE;

@@ -399,6 +399,25 @@ TEST_F(WindowsEnvTest, AConsoleWithoutAWindowIsNoPersonsConsole) {
   ::CloseHandle(file);
 }
 
+// A console shows characters, whatever its code page: the text goes in as
+// UTF-16.
+TEST_F(WindowsEnvTest, TextAtAConsoleShowsInAnyScript) {
+  STARTUPINFOA startup;
+  ::ZeroMemory(&startup, sizeof startup);
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  std::string command = ChildCommand("console-text");
+  ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                               nullptr, &startup, &process));
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  if (code == 0) GTEST_SKIP() << "the child got no console";
+  EXPECT_EQ(code, 1u);
+}
+
 TEST_F(WindowsEnvTest, RunAndWaitHandsOnCommandLineHandlesDirectoryAndWindowFlags) {
   const std::string out = Path("child.txt");
   const std::string command =

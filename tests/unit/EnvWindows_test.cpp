@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,6 +219,53 @@ TEST_F(WindowsEnvTest, AnOpenFileCannotBeRenamed) {
   EXPECT_EQ(status.code(), ERROR_SHARING_VIOLATION);
   EXPECT_FALSE(status.IsAlreadyExists());
   EXPECT_TRUE(env_->Exists(Path("tag.tmp")));
+}
+
+// Another program holds the file without sharing: opening, renaming and
+// deleting are tried again for about 1.5 s.  One that lets go in time is
+// waited for; one that does not gives the sharing violation.  A read-only
+// file is denied at once.
+TEST_F(WindowsEnvTest, FilesHeldForAMomentAreTriedAgain) {
+  struct Operation {
+    const char* name;
+    std::function<Status()> run;
+  };
+  std::unique_ptr<File> file;
+  const Operation operations[] = {
+      {"open", [&] { return env_->OpenExisting(Path("held"), FileAccess::kReadOnly, &file); }},
+      {"rename", [&] { return env_->Rename(Path("held"), Path("moved")); }},
+      {"delete", [&] { return env_->Delete(Path("held")); }},
+  };
+  for (const Operation& op : operations) {
+    for (const DWORD hold_ms : {300u, 2000u}) {
+      SCOPED_TRACE(std::string(op.name) + " held " + std::to_string(hold_ms) + " ms");
+      ::DeleteFileA(Path("moved").c_str());
+      WriteFileBytes("held", "x");
+      HANDLE held = ::CreateFileA(Path("held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+      std::thread release([&] {
+        ::Sleep(hold_ms);
+        ::CloseHandle(held);
+      });
+      const ULONGLONG start = ::GetTickCount64();
+      const Status status = op.run();
+      const ULONGLONG took = ::GetTickCount64() - start;
+      release.join();
+      file.reset();
+      if (hold_ms < 1000) {
+        EXPECT_TRUE(status.ok()) << status.Message();
+      } else {
+        EXPECT_EQ(status.code(), ERROR_SHARING_VIOLATION);
+        EXPECT_GT(took, 1000u);
+        EXPECT_LT(took, hold_ms);
+      }
+    }
+  }
+  WriteFileBytes("read-only", "x");
+  ASSERT_TRUE(::SetFileAttributesA(Path("read-only").c_str(), FILE_ATTRIBUTE_READONLY));
+  const ULONGLONG start = ::GetTickCount64();
+  EXPECT_EQ(env_->Delete(Path("read-only")).code(), kAccessDenied);
+  EXPECT_LT(::GetTickCount64() - start, 500u);
 }
 
 TEST_F(WindowsEnvTest, Delete) {

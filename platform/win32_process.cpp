@@ -203,8 +203,7 @@ void CloseProcess(PROCESS_INFORMATION& process) {
 
 // A child that must not run on: it ends here, before it is let go.
 void EndProcess(PROCESS_INFORMATION& process) {
-  ::TerminateProcess(process.hProcess, 1);
-  ::WaitForSingleObject(process.hProcess, INFINITE);
+  if (::TerminateProcess(process.hProcess, 1)) ::WaitForSingleObject(process.hProcess, INFINITE);
   CloseProcess(process);
 }
 

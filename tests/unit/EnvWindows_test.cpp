@@ -13,6 +13,7 @@
 #include "apetag/ApeTag.h"
 #include "platform/Env.h"
 #include "platform/win32_services.h"
+#include "platform/win32_files.h"
 #include "platform/win32_text.h"
 
 namespace zorbant {
@@ -642,6 +643,35 @@ TEST_F(WindowsEnvTest, ReadsOneLineFromAFile) {
   ASSERT_TRUE(::SetFilePointerEx(file, zero, &at, FILE_CURRENT));
   EXPECT_EQ(at.QuadPart, 4);  // the byte after the carriage return is no line feed: it stays
   ::CloseHandle(file);
+}
+
+// Long names get the \\?\ form, which the system takes as it stands: they
+// are cleaned up first, as the system would.  Short ones go as they are.
+TEST(WindowsPath, LongNamesAreMadeAbsoluteCleanedUpAndMarked) {
+  const std::string part(100, 'p');
+  const std::string tail = part + "\\" + part + "\\" + part + "\\x.mpc";
+  const std::wstring wide_tail = win32::WideOf(tail);
+  struct Case {
+    std::string name;
+    std::wstring path;
+  };
+  const Case cases[] = {
+      {"x.mpc", L"x.mpc"},
+      {"C:/a/../b.mpc", L"C:/a/../b.mpc"},
+      {"C:\\" + tail, L"\\\\?\\C:\\" + wide_tail},
+      {"C:/q/../" + part + "/./" + part + "\\" + part + "/x.mpc", L"\\\\?\\C:\\" + wide_tail},
+      {"\\\\server\\share\\" + tail, L"\\\\?\\UNC\\server\\share\\" + wide_tail},
+      {"\\\\?\\C:\\" + tail, L"\\\\?\\C:\\" + wide_tail},
+      {"C:\\\xE8\xA1\xA8\\" + tail, L"\\\\?\\C:\\\u8868\\" + wide_tail},
+  };
+  for (const Case& c : cases) EXPECT_EQ(win32::SystemPath(c.name), c.path) << c.name;
+  // A relative one gets the current directory's.
+  wchar_t cwd[MAX_PATH + 1];
+  const DWORD n = ::GetCurrentDirectoryW(MAX_PATH + 1, cwd);
+  ASSERT_TRUE(n > 0 && n <= MAX_PATH);
+  std::wstring folder(cwd, n);
+  if (folder.back() != L'\\') folder.push_back(L'\\');
+  if (folder.size() >= 2 && folder[1] == L':') EXPECT_EQ(win32::SystemPath(tail), L"\\\\?\\" + folder + wide_tail);
 }
 
 // Parallel runs and their encoders write into one log: it is shared for

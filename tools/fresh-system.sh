@@ -52,7 +52,8 @@ fi
 work=$(mktemp -d /var/tmp/zorbant-fresh.XXXXXX) || exit 1
 work=$(realpath "$work")
 root=$work/root
-running=  # the step's process (a timeout), while it runs
+running=  # the running step's process (a timeout), its name, log and start
+step_name= step_log= step_start=
 
 duration() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 
@@ -92,6 +93,9 @@ cleanup() {
     kill -TERM "$running" 2>/dev/null
     for ((i = 0; i < 30; i++)); do kill -0 "$running" 2>/dev/null || break; sleep 1; done
     kill -KILL "$running" 2>/dev/null
+    echo "fresh-system: $step_name: stopped by a signal after $(duration $((SECONDS - step_start)));" \
+      "the last lines of its log:"
+    tail -n 40 "$step_log" | sed 's/^/    /'
   fi
   end_chroot_processes
   for m in $(mounts_below); do umount "$m" 2>/dev/null || umount -l "$m"; done
@@ -125,7 +129,7 @@ step() {
     rc=$?
   else
     timeout --kill-after=30 "${minutes}m" "$@" </dev/null >"$log" 2>&1 &
-    running=$!
+    running=$! step_name=$name step_log=$log step_start=$start
     wait "$running"
     rc=$?
     running=

@@ -17,6 +17,9 @@
 # everything mounted for the chroot is unmounted and every process left in
 # it is ended.  ZORBANT_JOBS is passed on to the test command.
 set -uo pipefail
+# All of it is one block, which bash reads whole before it runs it: a
+# checkout that changes this file meanwhile does not change the run.
+{
 cd "$(dirname "$0")/.."
 
 fallback=0
@@ -181,3 +184,5 @@ step "bash tools/test.sh in the fresh system" test 60 \
   ${ZORBANT_JOBS:+ZORBANT_JOBS=$ZORBANT_JOBS} \
   bash -c 'cd /root/zorbant && bash tools/test.sh'
 echo "fresh-system: bash tools/test.sh passed on a fresh Debian $release"
+exit 0
+}

@@ -12,7 +12,7 @@
 # no such system can be made (not root, not Debian, no mmdebstrap and apt-get
 # cannot install it) the script says so in one line and exits with 2; with
 # --fallback it runs the test command on this machine instead.  It needs
-# about 5 GB under /var/tmp.  Every step prints its time, a failed one the
+# about 6 GB under /var/tmp.  Every step prints its time, a failed one the
 # last lines of its log.  Whatever the end (failure, timeout, a signal),
 # everything mounted for the chroot is unmounted and every process left in
 # it is ended.  ZORBANT_JOBS is passed on to the test command.

@@ -54,6 +54,7 @@ fi
 
 work=$(mktemp -d /var/tmp/zorbant-fresh.XXXXXX) || exit 1
 work=$(realpath "$work")
+chmod 755 "$work"  # apt's downloads run as its own user, _apt
 root=$work/root
 running=  # the running step's process (a timeout), its name, log and start
 step_name= step_log= step_start=

@@ -42,10 +42,11 @@ sources=/etc/apt/sources.list.d/debian.sources
 [ -f "$sources" ] || sources=/etc/apt/sources.list
 [ -f "$sources" ] || cannot "no apt sources file"
 if ! command -v mmdebstrap >/dev/null; then
-  echo "fresh-system: installing mmdebstrap"
   { apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap; } >/dev/null 2>&1 ||
-    cannot "no mmdebstrap, and apt-get cannot install it"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      -o DPkg::Lock::Timeout=600 mmdebstrap; } >/dev/null 2>&1
+  command -v mmdebstrap >/dev/null || cannot "no mmdebstrap, and apt-get cannot install it"
+  echo "fresh-system: mmdebstrap installed"
 fi
 commit=$(git rev-parse --verify -q "$rev^{commit}") || { echo "fresh-system: $rev is no commit here" >&2; exit 1; }
 if [ $# -eq 0 ] && [ -n "$(git status --porcelain --untracked-files=no)" ]; then

@@ -53,8 +53,10 @@ function(zorbant_release_program target)
 
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(packaging ${PROJECT_SOURCE_DIR}/packaging)
-  # gzip -n: no name or time in the header.
+  # gzip -n: no name or time in the header.  The folder is made here, as
+  # nothing else makes it when scdoc is missing.
   add_custom_command(OUTPUT ${ZORBANT_DOCS}/changelog.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZORBANT_DOCS}
     COMMAND sh -c "gzip -9n < '${packaging}/debian/changelog' > '${ZORBANT_DOCS}/changelog.gz'"
     DEPENDS ${packaging}/debian/changelog VERBATIM)
   set(docs ${ZORBANT_DOCS}/changelog.gz)

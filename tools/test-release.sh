@@ -46,14 +46,20 @@ check_zip() {
   [ "$(unzip -Z1 "dist/$zip" | tr '\n' ' ')" = "LICENSE.txt README.txt zorbant.exe " ] ||
     fail "$zip holds $(unzip -Z1 "dist/$zip" | tr '\n' ' ')"
   unzip -q "dist/$zip" -d "$dir"
+  # As Info-ZIP's unzip unpacks them on Linux.
+  modes=$(cd "$dir" && stat -c '%n %a' LICENSE.txt README.txt zorbant.exe | tr '\n' ' ')
+  [ "$modes" = "LICENSE.txt 644 README.txt 644 zorbant.exe 755 " ] || fail "$zip unpacks as $modes"
   [ -f "$tested" ] || fail "$tested is missing: run tools/test-windows.sh first"
   cmp "$dir/zorbant.exe" "$tested" || fail "$zip holds another zorbant.exe than the tested $tested"
   objdump -f "$dir/zorbant.exe" | grep -q "file format $format" || fail "$zip: zorbant.exe is no $format"
   cmake -DOBJDUMP=objdump -DPROGRAM="$dir/zorbant.exe" -P tests/e2e/SelfContained.cmake >/dev/null
   # Debian's python3, which has Debian's pefile.
-  /usr/bin/python3 - "$dir" "$version" <<'PY' || fail "$zip: see above"
-import os, sys, pefile
-folder, version = sys.argv[1], sys.argv[2]
+  /usr/bin/python3 - "$dir" "$version" "dist/$zip" <<'PY' || fail "$zip: see above"
+import os, sys, zipfile, pefile
+folder, version, archive = sys.argv[1], sys.argv[2], sys.argv[3]
+for entry in zipfile.ZipFile(archive).infolist():
+    # Windows' side: DOS attributes of a plain file (not read-only, hidden, a folder).
+    assert entry.external_attr & 0xFFFF == 0, "%s: attributes %#x" % (entry.filename, entry.external_attr)
 def text(name):
     with open(os.path.join(folder, name), "rb") as f:
         data = f.read()

@@ -11,6 +11,7 @@ need_packages cmake make g++ pkg-config googletest libgtest-dev libgmock-dev \
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZORBANT_TESTS=ON >/dev/null
 cmake --build build -j "$(jobs)"
 ctest --test-dir build --output-on-failure -j "$(jobs)"
+bash tools/test-without-optional-tools.sh  # the build without scdoc, GoogleTest's package, pkg-config
 bash tools/sanitize.sh      # the unit and end-to-end tests again, under ASan and UBSan
 bash tools/fuzz.sh          # each fuzz target for a bounded time, about a minute in all
 bash tools/test-windows.sh  # the Windows builds (64- and 32-bit), cross-compiled, their tests under Wine

@@ -27,6 +27,9 @@ class TApeTag {
   bool TagAtEnd = false;    // read: a tag stood at the end; write: put one there
   bool Exists = false;      // the last read found a tag
   float Version = 0.0f;     // 0.0 while none is set, else 1.0 or 2.0
+  // After a read: what is wrong with the file's APE tag ("item 18 runs past
+  // the tag"), when something is; items past the damage are not read.
+  std::string Damage;
 
   // Removes every item and resets Version and Exists; the placement flags
   // keep their values.
@@ -80,15 +83,15 @@ class TApeTag {
 
 // Parts of the reader and the writer, open to tests.
 class TTagInput;
-void ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env);
+// Reads one item, or steps over it when |item| is null; false, with the
+// input anywhere, when the item would run past the input's end.
+bool ReadItem(TTagInput& input, TApeTagItem* item, bool version1, Env& env);
 void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& env);
 // The whole tag: header (Version 2000 or more), the items with a value,
 // footer.  Fills in TagSize, ItemCount and Flags of |block|.
 std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& env);
 // Writes AssembleTag at the current position, in one write.
 void WriteTagBlock(File& file, TApeTagHeader& block, const TApeTagItems& items, Env& env);
-// On a file just opened: steps over a tag that begins with its header.
-void SkipLeadingTag(File& file);
 
 // Keys are one key when they differ in the case of ASCII letters alone.
 bool KeysMatch(const std::string& a, const std::string& b);

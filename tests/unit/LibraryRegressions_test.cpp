@@ -38,21 +38,23 @@ TEST(LibraryRegressions, VersionAtTheEndsOfTheBlockRangeWritesBackWithinIt) {
   EXPECT_EQ(VersionToBlock(VersionFromBlock(INT32_MIN)), INT32_MIN);
 }
 
-// A footer without items whose TagSize is negative puts the items past the end
-// of the file: there is nothing to read, and the read succeeds.
-TEST(LibraryRegressions, NegativeTagSizeWithoutItemsIsAnEmptyTag) {
+// A footer whose TagSize is negative once sent the writer 2 GiB past the end
+// of the file.  It is no tag: the reader finds none and says why, and the
+// writer keeps its bytes.
+TEST(LibraryRegressions, NegativeTagSizeIsNoTag) {
   ScratchDir dir;
   const std::string name = dir / "a.ape";
-  WriteWholeFile(name, AudioBytes(100) + Footer(2000, -100, 0, kFlagHasHeader));
-  TApeTag tag;
-  tag.ReadFromFile(name);
-  EXPECT_TRUE(tag.Exists);
-  EXPECT_EQ(tag.Count(), 0);
-  EXPECT_EQ(tag.Version, 2.0f);
-
-  // With an item announced, the read still fails.
-  WriteWholeFile(name, AudioBytes(100) + Footer(2000, -100, 1, kFlagHasHeader));
-  EXPECT_THROW(tag.ReadFromFile(name), EInOutError);
+  for (std::int32_t count : {0, 1}) {
+    const std::string before = AudioBytes(100) + Footer(2000, -100, count, kFlagHasHeader);
+    WriteWholeFile(name, before);
+    TApeTag tag;
+    tag.ReadFromFile(name);
+    EXPECT_FALSE(tag.Exists);
+    EXPECT_EQ(tag.Damage, "its size is smaller than its footer");
+    tag.SetValue("Artist", TTagValue::AnsiText("A"));
+    tag.WriteToFile(name);
+    EXPECT_EQ(ReadWholeFile(name), before + tag.ToBytes());
+  }
 }
 
 }  // namespace

@@ -111,14 +111,15 @@ void TApeTag::ReadFromFile(const std::string& file_name) {
   Check(env_->OpenExisting(file_name, FileAccess::kReadOnly, &file));
   try {
     const TTagPlaces places = LocateTags(*file);
-    Damage = places.damage;
+    // The damage of a tag that is not read (one at the start, when the one
+    // at the end is whole) loses nothing.
+    Damage = places.Chosen() ? places.Chosen()->damage : places.damage;
     if (const TTagSpan* chosen = places.Chosen()) {
       Exists = true;
       // A tag that is the whole file stands at its start as well.
       TagAtStart = places.start.found || (places.end.found && places.end.begin == 0);
       TagAtEnd = places.end.found;
       Version = VersionFromBlock(chosen->block.Version);
-      if (!chosen->damage.empty()) Damage = chosen->damage;
       ReadItemsOf(*file, places, *chosen, *env_, Items);
       MergeEqualKeys(Items);
     }

@@ -122,7 +122,8 @@ TEST_F(TagReader, TagBeforeAnId3v1TagIsReadAsAtTheEnd) {
   // a last item whose size runs past the footer ends the list there.
   for (std::int32_t version : {1000, 2000}) {
     SCOPED_TRACE(version);
-    const std::string bad = Item(200, 0, "Comment", "short");
+    // Its size reaches into the ID3v1 tag, not past the end of the file.
+    const std::string bad = Item(100, 0, "Comment", "short");
     const std::string two = Item("Artist", "Abc") + bad;
     TApeTag& tag = Read(Audio(10) + two + Block(version, 32 + static_cast<std::int32_t>(two.size()), 2, 0) + Id3v1());
     EXPECT_TRUE(tag.Exists && tag.TagAtEnd);

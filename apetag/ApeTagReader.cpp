@@ -53,18 +53,20 @@ bool ReadItem(TTagInput& input, TApeTagItem* item, bool version1, Env& env) {
   if (input.Remaining() < kSizeAndFlags) return false;
   const std::uint32_t size = input.ReadLE32();
   const std::uint32_t flags = input.ReadLE32();
+  if (item == nullptr) {
+    // No zero byte before the footer, or a value past it.
+    if (!input.SkipUntilZero() || size > input.Remaining()) return false;
+    input.Skip(size);
+    return true;
+  }
   std::string key;
   try {
     key = input.ReadUntilZero();
   } catch (const EInOutError& error) {
-    if (error.ErrorCode() == kReadBeyondEnd) return false;  // no zero byte before the footer
+    if (error.ErrorCode() == kReadBeyondEnd) return false;
     throw;
   }
   if (size > input.Remaining()) return false;
-  if (item == nullptr) {
-    input.Skip(size);
-    return true;
-  }
   std::string bytes = input.ReadBytes(size);
   item->Binary = (flags & kItemBinary) != 0;
   item->ReadOnly = (flags & kItemReadOnly) != 0;

@@ -58,6 +58,21 @@ std::string TTagInput::ReadUntilZero() {
   }
 }
 
+bool TTagInput::SkipUntilZero() {
+  for (;;) {
+    if (begin_ == buffered_) {
+      if (Remaining() <= 0) return false;
+      Refill();
+    }
+    const char* start = data_ + begin_;
+    const void* zero = std::memchr(start, 0, buffered_ - begin_);
+    const std::size_t take = zero ? static_cast<const char*>(zero) - start + 1 : buffered_ - begin_;
+    begin_ += take;
+    position_ += static_cast<std::int64_t>(take);
+    if (zero) return true;
+  }
+}
+
 std::string TTagInput::ReadBytes(std::uint32_t n) {
   if (n > Remaining()) throw EInOutError(kReadBeyondEnd);
   std::string out(n, '\0');

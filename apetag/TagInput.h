@@ -29,6 +29,9 @@ class TTagInput {
   // The bytes up to the next zero byte, which is consumed.
   std::string ReadUntilZero();
   std::string ReadBytes(std::uint32_t n);
+  // Steps over the bytes up to the next zero byte and over it; false when
+  // the end comes first.
+  bool SkipUntilZero();
   void Skip(std::uint32_t n);
 
  private:

@@ -157,6 +157,9 @@ TTagPlaces LocateTags(File& file) {
     // One tag that is the whole file, or two that overlap: the one at the
     // end is the tag.
     places.start = TTagSpan{};
+  } else if (places.start.found && places.tail < places.start.end) {
+    // What looked like an ID3v1 tag is inside the tag at the start.
+    places.tail = places.size;
   }
   for (const TTagSpan* span : {&places.end, &places.start}) {
     if (!span->found && !span->damage.empty() && places.damage.empty()) places.damage = span->damage;

@@ -57,5 +57,29 @@ TEST(LibraryRegressions, NegativeTagSizeIsNoTag) {
   }
 }
 
+// A tag at the start whose last value holds "TAG" 128 bytes before the end of
+// the file: no ID3v1 tag stands there, so nothing after the tag at the start
+// is kept twice (found by the round-trip fuzz target).
+TEST(LibraryRegressions, IdThreeMarkInsideTheTagAtTheStartIsNoId3v1Tag) {
+  ScratchDir dir;
+  const std::string name = dir / "a.ape";
+  const std::string audio = AudioBytes(200);
+  TApeTag leading;
+  leading.SetValue("Comment", TTagValue::AnsiText(std::string(40, 'c') + "TAG" + std::string(40, 'c')));
+  leading.SetVersionNumber(2);
+  const std::string start = leading.ToBytes();
+  // "TAG" 128 bytes before the end.
+  const std::size_t mark = start.find("cTAGc") + 1;
+  const std::string before = start + audio.substr(0, 128 - (start.size() - mark));
+  ASSERT_EQ(before.substr(before.size() - 128, 3), "TAG");
+  WriteWholeFile(name, before);
+  TApeTag tag;
+  tag.ReadFromFile(name);
+  EXPECT_TRUE(tag.Exists && tag.TagAtStart && !tag.TagAtEnd);
+  tag.TagAtStart = false;
+  tag.WriteToFile(name);
+  EXPECT_EQ(ReadWholeFile(name), before.substr(start.size()) + tag.ToBytes());
+}
+
 }  // namespace
 }  // namespace zorbant

@@ -198,6 +198,37 @@ TEST_P(WriterFaults, AFullDiskAtEveryByteLeavesTheFileAsItWas) {
   }
 }
 
+// A failure in a file whose tag the writer would not take says so: the
+// message as it stands, then what is damaged.
+TEST(WriterFaultsOnADamagedTag, NameTheDamage) {
+  ScratchDir dir;
+  const std::string name = dir / "song.mpc";
+  TApeTagHeader footer;
+  footer.Version = 2000;
+  footer.TagSize = 60000;  // into the audio
+  footer.ItemCount = 1;
+  const std::string old = AudioBytes(70000) + EncodeBlock(footer);
+  WriteWholeFile(name, old);
+  FaultEnv probe;
+  TApeTag clean = OnEnv(MakeTag(2, false, {{"Artist", u"New"}}), &probe);
+  clean.WriteToFile(name);
+  std::size_t write_at = 0;
+  for (std::size_t i = 0; i < probe.log().size() && write_at == 0; ++i)
+    if (probe.log()[i].op == FileOp::kWrite) write_at = i + 1;
+  WriteWholeFile(name, old);
+  FaultEnv env;
+  env.FailAt(write_at, Status::Error(kDiskFull));
+  TApeTag tag = OnEnv(MakeTag(2, false, {{"Artist", u"New"}}), &env);
+  try {
+    tag.WriteToFile(name);
+    ADD_FAILURE() << "no failure";
+  } catch (const EFailure& error) {
+    EXPECT_STREQ(error.what(), "Disk full");
+    EXPECT_EQ(error.Detail(), "its APE tag is damaged: item 1 runs past the tag");
+  }
+  EXPECT_TRUE(ReadWholeFile(name) == old);
+}
+
 // When even putting the old file back fails, the failure says where the old
 // content is, and it is there.
 TEST(WriterFaultsTwice, ARewriteThatCannotPutTheFileBackSaysWhereItIs) {

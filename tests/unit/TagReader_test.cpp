@@ -162,7 +162,7 @@ TEST_F(TagReader, TagBeforeALyrics3v2BlockAndAnId3v1TagIsRead) {
   EXPECT_EQ(tag.Items[2].Value, u"-4.10 dB");
   tag_ = TApeTag();
   // A size that does not lead to "LYRICSBEGIN" is no Lyrics3v2 block.
-  for (const std::string& size : {"000022", "000020", "00002x", "999999"}) {
+  for (const char* size : {"000022", "000020", "00002x", "999999"}) {
     EXPECT_FALSE(Read(Audio(500) + tag_bytes + lyrics + size + "LYRICS200" + Id3v1()).Exists) << size;
   }
 }
@@ -318,7 +318,7 @@ TEST_F(TagReader, TextThatIsNotUtf8IsReadAsWindows1252) {
       TApeTag& tag = Read(Audio(20) + Tag(version, items, 2));
       ASSERT_EQ(tag.Count(), 2);
       EXPECT_EQ(tag.Items[0].Value, c.text);
-      if (version == 2000) EXPECT_EQ(tag.Items[1].Bytes, c.bytes);
+      EXPECT_EQ(tag.Items[1].Bytes, version == 2000 ? c.bytes : c.bytes.substr(0, c.bytes.find('\0')));
       tag_ = TApeTag();
     }
   }

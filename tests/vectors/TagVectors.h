@@ -79,7 +79,7 @@ inline std::string Audio(std::size_t n) {
   return out;
 }
 
-inline std::string Id3v1() { return "TAG" + std::string("Old title") + std::string(115, '\0') + "\x0c"; }
+inline std::string Id3v1() { return std::string("TAG") + "Old title" + std::string(115, '\0') + "\x0c"; }
 
 inline std::string Lyrics3v2() {
   const std::string block = "LYRICSBEGININD0000210";  // 21 bytes, as its size says
@@ -90,9 +90,9 @@ inline std::vector<Vector> All() {
   const std::string audio = Audio(300);
   const std::vector<Item> simple{{"name", "value"}};
   std::vector<Item> many;
-  for (int i = 0; i < 100; ++i) many.push_back({"key" + std::to_string(i), "value " + std::to_string(i)});
+  for (int i = 0; i < 100; ++i) many.push_back({std::string("key") + std::to_string(i), std::string("value ") + std::to_string(i)});
   std::vector<Item> seventeen;
-  for (int i = 0; i < 17; ++i) seventeen.push_back({"Field" + std::to_string(i), "v" + std::to_string(i)});
+  for (int i = 0; i < 17; ++i) seventeen.push_back({std::string("Field") + std::to_string(i), std::string("v") + std::to_string(i)});
   const std::vector<Item> gains{{"REPLAYGAIN_TRACK_GAIN", "-5.20 dB"},
                                 {"REPLAYGAIN_TRACK_PEAK", "0.98"},
                                 {"REPLAYGAIN_ALBUM_GAIN", "-4.10 dB"}};

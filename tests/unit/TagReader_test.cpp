@@ -295,7 +295,9 @@ TEST_F(TagReader, DamagedTagsGiveTheItemsBeforeTheDamage) {
 }
 
 // Text that is not UTF-8 is Windows-1252: one character per byte, never one
-// that swallows the bytes after it.  Binary values stay byte for byte.
+// that swallows the bytes after it.  Binary values stay byte for byte.  A
+// version 1.0 value is in the system's code page; where that is not UTF-8
+// (Windows without the program's manifest), it is read through it.
 TEST_F(TagReader, TextThatIsNotUtf8IsReadAsWindows1252) {
   struct Case {
     std::string bytes;
@@ -317,7 +319,8 @@ TEST_F(TagReader, TextThatIsNotUtf8IsReadAsWindows1252) {
       const std::string items = Item("Title", value) + Item("Cover", c.bytes, 2);
       TApeTag& tag = Read(Audio(20) + Tag(version, items, 2));
       ASSERT_EQ(tag.Count(), 2);
-      EXPECT_EQ(tag.Items[0].Value, c.text);
+      const bool code_page = version == 1000 && tag.env().CodePageToWide("\xc3\xa9") != u"\u00e9";
+      EXPECT_EQ(tag.Items[0].Value, code_page ? tag.env().CodePageToWide(c.bytes) : c.text);
       EXPECT_EQ(tag.Items[1].Bytes, version == 2000 ? c.bytes : c.bytes.substr(0, c.bytes.find('\0')));
       tag_ = TApeTag();
     }

@@ -59,13 +59,16 @@ class TApeTag {
   // 1 gives version 1.0, 2 gives 2.0; any other number changes nothing.
   void SetVersionNumber(float number);
 
-  // Fills the tag from the tag at the end of the file, or at its start when
-  // there is none at the end.  The file is only read.
+  // Fills the tag from the tag at the end of the file (or before an ID3v1
+  // tag there), or at its start when there is none at the end.  Of a
+  // damaged tag it reads the items before the damage, and Damage says what
+  // it is.  The file is only read.
   void ReadFromFile(const std::string& file_name);
-  // Writes the tag at the end of an existing file, replacing the tag there;
-  // a version 2.0 tag also goes to the start when TagAtStart is set, and a
-  // tag at the start goes otherwise.  Sets TagAtEnd, and Version 1.0 when
-  // none is set.
+  // Writes the tag at the end of an existing file (before an ID3v1 tag
+  // there), replacing the tag there; a version 2.0 tag also goes to the
+  // start when TagAtStart is set, and a tag at the start goes otherwise.
+  // Only what the reader takes for a tag is replaced.  A failure leaves the
+  // file as it was.  Sets TagAtEnd, and Version 1.0 when none is set.
   void WriteToFile(const std::string& file_name);
 
   // The bytes WriteToFile puts into an empty file with TagAtStart clear.

@@ -95,7 +95,7 @@ void WriteInPlace(Env& env, const std::string& name, std::unique_ptr<File> file,
   }
 }
 
-void CopyRange(Env& env, File& from, std::int64_t begin, std::int64_t end, File& to) {
+void CopyPart(Env& env, File& from, std::int64_t begin, std::int64_t end, File& to) {
   if (end > begin) Check(env.CopyRange(from, begin, end - begin, to));
 }
 
@@ -105,24 +105,27 @@ void Rewrite(Env& env, const std::string& name, const TNewLayout& layout, const 
              bool tag_at_start) {
   const std::string old_name = name + ".old";
   MoveAside(env, name, old_name);
+  bool created = false;
   try {
     std::unique_ptr<File> file;
     // Created with the old file's protection: private audio is never
     // readable by others, not even for a moment.
     Check(env.CreateLike(name, old_name, &file));
+    created = true;
     std::unique_ptr<File> old;
     Check(env.OpenExisting(old_name, FileAccess::kReadOnly, &old));
     if (tag_at_start) WriteTagBytes(*file, tag);
-    CopyRange(env, *old, layout.keep_from, layout.place, *file);
+    CopyPart(env, *old, layout.keep_from, layout.place, *file);
     WriteTagBytes(*file, tag);
-    CopyRange(env, *old, layout.after, layout.size, *file);
+    CopyPart(env, *old, layout.after, layout.size, *file);
     Check(old->Close());
     // The copy is the only whole content until the new file is on disk.
     Check(file->Sync());
     Check(file->Close());
   } catch (const EFailure& failure) {
-    // Put the old file back under its name.
-    env.Delete(name);
+    // Put the old file back under its name, in place of the part-written
+    // new one.
+    if (created) env.Delete(name);
     if (env.Rename(old_name, name).ok()) throw;
     RethrowWith(failure, "its old content is in " + old_name);
   }

@@ -16,7 +16,10 @@ Status Env::CreateLike(const std::string& name, const std::string& model, std::u
   Status status = Create(name, file);
   if (!status.ok()) return status;
   status = CopyAttributes(model, name);
-  if (!status.ok()) file->reset();
+  if (!status.ok()) {
+    file->reset();
+    Delete(name);  // a file that cannot be made like the model is not left behind
+  }
   return status;
 }
 

@@ -393,8 +393,11 @@ class PosixEnv final : public Env {
     if (fd < 0) return ErrnoStatus(errno, &name);
     auto created = std::make_unique<PosixFile>(fd, name);
     struct stat now;
-    if (::fstat(fd, &now) != 0) return ErrnoStatus(errno, &name);
-    if ((now.st_mode & 07777) != bits && ::fchmod(fd, bits) != 0) return ErrnoStatus(errno, &name);
+    if (::fstat(fd, &now) != 0 || ((now.st_mode & 07777) != bits && ::fchmod(fd, bits) != 0)) {
+      const int err = errno;
+      ::unlink(name.c_str());  // a file that cannot be made like the model is not left behind
+      return ErrnoStatus(err, &name);
+    }
     *file = std::move(created);
     return Status::OK();
   }

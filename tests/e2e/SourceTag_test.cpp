@@ -72,6 +72,17 @@ TEST_F(SourceTag, TagBeforeAnId3v1TagIsFound) {
   EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, merged));
 }
 
+// Keys alike but for letter case are one item to every reader: the source's
+// last one wins, at the place of the first, and the command line's item
+// replaces it.
+TEST_F(SourceTag, KeysAlikeButForCaseAreOneItemThatTheCommandLineReplaces) {
+  WriteWork("x.ape", kAudio + ApeTagBytes(2, {{"nAme", "first"}, {"Album", "Alb"}, {"name", "second"}}));
+  EXPECT_EQ(Run({"x.ape", "out.mpc", "--tags2"}).exit_code, 0);
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"nAme", "second"}, {"Album", "Alb"}}));
+  EXPECT_EQ(Run({"x.ape", "out.mpc", "--tags2", "NAME=ripper"}).exit_code, 0);
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"nAme", "ripper"}, {"Album", "Alb"}}));
+}
+
 TEST_F(SourceTag, YearRuleAppliesToTheCommandLineOnly) {
   WriteWork("x.ape", kAudio + ApeTagBytes(1, {{"Year", "1999"}}));
   Run({"x.ape", "out.mpc", "--tags", "Year=0"});

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct Vector {
   // A writer replaces what lies between these and keeps both.
   std::string before, after;
 };
+
+// Test output names the file, not its bytes.
+inline void PrintTo(const Vector& v, std::ostream* os) { *os << v.name; }
 
 inline void Le32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));

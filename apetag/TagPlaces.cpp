@@ -21,6 +21,9 @@ constexpr std::int64_t kLyricsEndSize = sizeof kLyricsEnd - 1;
 constexpr std::int64_t kLyricsBeginSize = sizeof kLyricsBegin - 1;
 
 TApeTagHeader BlockAt(File& file, const TTagPlaces& places, std::int64_t at) {
+  if (at >= places.tail_at && at + kBlockSize <= places.size) {
+    return DecodeBlock(reinterpret_cast<const unsigned char*>(places.tail_bytes.data() + (at - places.tail_at)));
+  }
   const std::string bytes = BytesAt(file, places, at, kBlockSize);
   return DecodeBlock(reinterpret_cast<const unsigned char*>(bytes.data()));
 }

@@ -30,6 +30,7 @@ std::u16string TextOf(const std::string& bytes, bool version1, Env& env) {
 // reader: the last one read wins, at the place of the first.
 void MergeEqualKeys(TApeTagItems& items) {
   std::unordered_map<std::string, std::size_t> first;
+  first.reserve(items.size());
   std::size_t kept = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     std::string upper = items[i].Key;

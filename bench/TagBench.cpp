@@ -166,6 +166,10 @@ void BM_SourceTagWithLargeCover(benchmark::State& state) {
   }
   MakeAudioFile(output, 4096, /*sparse=*/false);
   for (auto _ : state) {
+    // The encoder's output, fresh: no tag yet.
+    state.PauseTiming();
+    std::filesystem::resize_file(output, 4096);
+    state.ResumeTiming();
     TApeTag tag;
     tag.ReadFromFile(source);
     tag.SetValue("Comment", TTagValue::AnsiText("ripped"));

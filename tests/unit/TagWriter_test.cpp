@@ -329,6 +329,33 @@ TEST_F(TagWriter, AnId3v1TagStaysLast) {
   }
 }
 
+// Large binary values go into the file from their items, in pieces of their
+// own: the bytes are those of the published layout all the same.
+TEST_F(TagWriter, LargeValuesAreWrittenFromTheirItems) {
+  constexpr std::size_t kFromItem = 64 * 1024;
+  for (std::size_t size : {kFromItem - 1, kFromItem, kFromItem + 1, 3 * kFromItem + 5}) {
+    for (bool at_start : {false, true}) {
+      SCOPED_TRACE(std::to_string(size) + (at_start ? " at both ends" : ""));
+      const std::string cover = Audio(size + 1).substr(1);
+      TApeTag tag;
+      tag.SetValue("Artist", Ansi("A"));
+      tag.SetValue("Cover Art (Front)", StringToByteArray(cover));
+      tag.SetValue("Back", StringToByteArray(cover.substr(0, size / 2)));
+      tag.Items.back().ReadOnly = true;
+      tag.SetValue("Title", Ansi("T"));
+      tag.SetVersionNumber(2);
+      tag.TagAtStart = at_start;
+      const std::string bytes = Tag(2000,
+                                    Item("Artist", "A") + Item("Cover Art (Front)", cover, 2) +
+                                        Item("Back", cover.substr(0, size / 2), 3) + Item("Title", "T"),
+                                    4);
+      EXPECT_TRUE(tag.ToBytes() == bytes);
+      const std::string audio = Audio(1000);
+      EXPECT_TRUE(Write(tag, audio) == (at_start ? bytes : "") + audio + bytes);
+    }
+  }
+}
+
 TEST(TagBytes, AreWhatAnEmptyFileReceives) {
   TempDir dir;
   const std::string path = dir.File("empty");

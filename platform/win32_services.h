@@ -1,7 +1,7 @@
 // Win32 services of the front end, each ready to sit behind one Env method:
 // the argument list, the encoder launch, the standard handles, the log file
 // and the conversion of text to a number.  Errors are mapped to Status in
-// env_windows.cpp, like those of every other Win32 operation.
+// win32_errors.cpp, like those of every other Win32 operation.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +15,8 @@
 
 namespace zorbant::win32 {
 
-// The process's arguments, cut from GetCommandLineA (see CommandLine.h),
-// without the program's name.
+// The process's arguments, cut from GetCommandLineW (see CommandLine.h),
+// without the program's name, in WTF-8 (see win32_text.h).
 std::vector<std::string> Arguments();
 
 // Starts |command_line| (program name first; a bare name is looked for in
@@ -28,6 +28,22 @@ std::vector<std::string> Arguments();
 // ran and with which exit code.
 ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window);
 
+// The file this program runs from, whatever its length; empty when the
+// system cannot tell.
+std::wstring ProgramFileName();
+
+// For tests: the next RunAndWait's first assignment of the child to the job
+// fails, as it does inside a ripper's job before Windows 8.
+void FailNextJobAssignment();
+
+// A file by its identity, the same under every name it has: hard links and
+// symbolic links included.  Unknown ids are never equal.
+struct FileId {
+  unsigned long volume = 0, index_high = 0, index_low = 0;
+  bool known = false;
+  bool operator==(const FileId& other) const;
+};
+
 enum class StandardStream { kOutput, kError };
 
 // What a standard handle refers to; kUnusable for a missing or invalid
@@ -35,7 +51,8 @@ enum class StandardStream { kOutput, kError };
 enum class HandleKind { kUnusable, kDiskFile, kCharacterDevice, kPipe };
 HandleKind ProbeStandardHandle(StandardStream stream);
 
-// Writes all |n| bytes to the standard handle, unchanged.
+// Writes all |n| bytes to the standard handle, unchanged; to a console, as
+// the characters of that UTF-8 text.
 Status WriteStandard(StandardStream stream, const void* data, std::size_t n);
 
 // Reads standard input up to a carriage return (and the line feed right

@@ -226,8 +226,10 @@ TEST_P(DamagedSourceBeforeId3v1, IsReadWithTheItemsWeCouldRead) {
     tag.SetVersionNumber(2);
     tag.WriteToFile(output.path());
 
-    std::vector<SeenItem> expected = {{"Title", "\xc3\xae" "ame"}, {"Album", "Caf\xc3\xa9 del Mar"},
-                                      {"name", "second"}, {"Cover", "\xff\xd8\xff", true}};
+    std::vector<SeenItem> expected = {{"Title", "\xc3\xae" "ame", false, std::nullopt},
+                                      {"Album", "Caf\xc3\xa9 del Mar", false, std::nullopt},
+                                      {"name", "second", false, std::nullopt},
+                                      {"Cover", "\xff\xd8\xff", true, std::nullopt}};
     if (reader.knows_read_only) {
       for (SeenItem& item : expected) item.read_only = false;
     }

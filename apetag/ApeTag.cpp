@@ -22,6 +22,7 @@ void TApeTag::Clear() {
   Items.clear();
   Version = 0.0f;
   Exists = false;
+  Damage.clear();
 }
 
 std::int32_t TApeTag::IndexOf(const std::string& key) const {

@@ -27,6 +27,9 @@ class TApeTag {
   bool TagAtEnd = false;    // read: a tag stood at the end; write: put one there
   bool Exists = false;      // the last read found a tag
   float Version = 0.0f;     // 0.0 while none is set, else 1.0 or 2.0
+  // After a read: what is wrong with the file's APE tag ("item 18 runs past
+  // the tag"), when something is; items past the damage are not read.
+  std::string Damage;
 
   // Removes every item and resets Version and Exists; the placement flags
   // keep their values.
@@ -56,13 +59,16 @@ class TApeTag {
   // 1 gives version 1.0, 2 gives 2.0; any other number changes nothing.
   void SetVersionNumber(float number);
 
-  // Fills the tag from the tag at the end of the file, or at its start when
-  // there is none at the end.  The file is only read.
+  // Fills the tag from the tag at the end of the file (or before an ID3v1
+  // tag there), or at its start when there is none at the end.  Of a
+  // damaged tag it reads the items before the damage, and Damage says what
+  // it is.  The file is only read.
   void ReadFromFile(const std::string& file_name);
-  // Writes the tag at the end of an existing file, replacing the tag there;
-  // a version 2.0 tag also goes to the start when TagAtStart is set, and a
-  // tag at the start goes otherwise.  Sets TagAtEnd, and Version 1.0 when
-  // none is set.
+  // Writes the tag at the end of an existing file (before an ID3v1 tag
+  // there), replacing the tag there; a version 2.0 tag also goes to the
+  // start when TagAtStart is set, and a tag at the start goes otherwise.
+  // Only what the reader takes for a tag is replaced.  A failure leaves the
+  // file as it was.  Sets TagAtEnd, and Version 1.0 when none is set.
   void WriteToFile(const std::string& file_name);
 
   // The bytes WriteToFile puts into an empty file with TagAtStart clear.
@@ -80,15 +86,15 @@ class TApeTag {
 
 // Parts of the reader and the writer, open to tests.
 class TTagInput;
-void ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env);
+// Reads one item, or steps over it when |item| is null; false, with the
+// input anywhere, when the item would run past the input's end.
+bool ReadItem(TTagInput& input, TApeTagItem* item, bool version1, Env& env);
 void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& env);
 // The whole tag: header (Version 2000 or more), the items with a value,
 // footer.  Fills in TagSize, ItemCount and Flags of |block|.
 std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& env);
 // Writes AssembleTag at the current position, in one write.
 void WriteTagBlock(File& file, TApeTagHeader& block, const TApeTagItems& items, Env& env);
-// On a file just opened: steps over a tag that begins with its header.
-void SkipLeadingTag(File& file);
 
 // Keys are one key when they differ in the case of ASCII letters alone.
 bool KeysMatch(const std::string& a, const std::string& b);

@@ -1,49 +1,109 @@
 // Reading a tag from a file.
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 
 #include "apetag/ApeTag.h"
 #include "apetag/TagInput.h"
+#include "apetag/TagPlaces.h"
 #include "utf8/UTF8Lib.h"
+#include "utf8/Windows1252.h"
 
 namespace zorbant {
 namespace {
 
-// Key, zero byte, value size and flags: no item is shorter.
-constexpr std::int64_t kSmallestItem = 9;
 constexpr std::int64_t kItemsReservedAtOnce = 4096;
-constexpr std::int64_t kId3v1Size = 128;
+constexpr std::uint32_t kSizeAndFlags = 8;
 
-// "TAG" 128 bytes before the end.
-bool EndsWithId3v1(File& file, std::int64_t size) {
-  char mark[3];
-  Check(file.Seek(size - kId3v1Size));
-  Check(ReadFully(file, mark, sizeof mark));
-  return mark[0] == 'T' && mark[1] == 'A' && mark[2] == 'G';
+bool CodePageIsUtf8(Env& env) { return env.CodePageToWide("\xC3\xA9") == u"\u00E9"; }
+
+// Text that is not UTF-8 where UTF-8 is expected was written in the legacy
+// 8-bit encoding of these files, Windows-1252.  Read so, a byte that is
+// not UTF-8 never takes the characters after it along.
+std::u16string TextOf(const std::string& bytes, bool version1, Env& env) {
+  if (!version1) return IsWellFormedUtf8(bytes) ? Utf8ToWide(bytes) : Windows1252ToWide(bytes);
+  if (!IsWellFormedUtf8(bytes) && CodePageIsUtf8(env)) return Windows1252ToWide(bytes);
+  return env.CodePageToWide(bytes);
+}
+
+// Keys that differ only in the case of ASCII letters are one item to every
+// reader: the last one read wins, at the place of the first.
+void MergeEqualKeys(TApeTagItems& items) {
+  std::unordered_map<std::string, std::size_t> first;
+  first.reserve(items.size());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::string upper = items[i].Key;
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    const auto [at, added] = first.emplace(std::move(upper), kept);
+    TApeTagItem& place = items[added ? kept++ : at->second];
+    if (&place != &items[i]) {
+      std::string key = std::move(place.Key);
+      place = std::move(items[i]);
+      if (!added) place.Key = std::move(key);  // the first one's spelling
+    }
+  }
+  items.resize(kept);
 }
 
 }  // namespace
 
-void ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env) {
+bool ReadItem(TTagInput& input, TApeTagItem* item, bool version1, Env& env) {
+  if (input.Remaining() < kSizeAndFlags) return false;
   const std::uint32_t size = input.ReadLE32();
   const std::uint32_t flags = input.ReadLE32();
-  item.Binary = (flags & kItemBinary) != 0;
-  item.ReadOnly = (flags & kItemReadOnly) != 0;
-  item.Key = input.ReadUntilZero();
+  if (item == nullptr) {
+    // No zero byte before the footer, or a value past it.
+    if (!input.SkipUntilZero() || size > input.Remaining()) return false;
+    input.Skip(size);
+    return true;
+  }
+  std::string key;
+  try {
+    key = input.ReadUntilZero();
+  } catch (const EInOutError& error) {
+    if (error.ErrorCode() == kReadBeyondEnd) return false;
+    throw;
+  }
+  if (size > input.Remaining()) return false;
   std::string bytes = input.ReadBytes(size);
-  item.Value.clear();
-  item.Bytes.clear();
+  item->Binary = (flags & kItemBinary) != 0;
+  item->ReadOnly = (flags & kItemReadOnly) != 0;
+  item->Key = std::move(key);
+  item->Value.clear();
+  item->Bytes.clear();
   if (version1) {
     // A version 1.0 value is text that ends at its first zero byte.
     const std::string::size_type zero = bytes.find('\0');
     if (zero != std::string::npos) bytes.resize(zero);
   }
-  if (item.Binary) {
-    item.Bytes = std::move(bytes);
-  } else if (version1) {
-    item.Value = env.CodePageToWide(bytes);
+  if (item->Binary) {
+    item->Bytes = std::move(bytes);
   } else {
-    item.Value = Utf8ToWide(bytes);
+    item->Value = TextOf(bytes, version1, env);
+  }
+  return true;
+}
+
+void ReadItemsOf(File& file, const TTagPlaces& places, const TTagSpan& span, Env& env, TApeTagItems& items) {
+  std::unique_ptr<TTagInput> input;
+  if (span.items >= places.tail_at) {
+    const std::string_view held(places.tail_bytes);
+    input = std::make_unique<TTagInput>(held.substr(static_cast<std::size_t>(span.items - places.tail_at),
+                                                    static_cast<std::size_t>(span.items_end - span.items)),
+                                        span.items);
+  } else {
+    Check(file.Seek(span.items));
+    input = std::make_unique<TTagInput>(file, span.items, span.items_end);
+  }
+  // Memory grows with the items actually read.
+  items.reserve(static_cast<std::size_t>(std::min<std::int64_t>(span.count, kItemsReservedAtOnce)));
+  const bool version1 = span.block.Version <= 1000;
+  for (std::int32_t i = 0; i < span.count; ++i) {
+    items.emplace_back();
+    if (!ReadItem(*input, &items.back(), version1, env)) throw EInOutError(kReadBeyondEnd);  // changed meanwhile
   }
 }
 
@@ -53,59 +113,24 @@ void TApeTag::ReadFromFile(const std::string& file_name) {
   // Read-only: a source on a read-only medium must still be readable.
   Check(env_->OpenExisting(file_name, FileAccess::kReadOnly, &file));
   try {
-    std::int64_t size = 0;
-    Check(file->Size(&size));
-    if (size < kBlockSize) return;
-    TApeTagHeader start, end;
-    ReadBlock(*file, start);
-    Check(file->Seek(size - kBlockSize));
-    ReadBlock(*file, end);
-    const bool at_start = IsTagBlock(start);
-    bool at_end = IsTagBlock(end);
-    // Taggers leave an ID3v1 tag after the APE tag; the APE tag then ends
-    // where the ID3v1 tag begins, and is read as if that were the end.
-    std::int64_t tag_end = size;
-    if (!at_end && size >= kId3v1Size + kBlockSize && EndsWithId3v1(*file, size)) {
-      Check(file->Seek(size - kId3v1Size - kBlockSize));
-      ReadBlock(*file, end);
-      at_end = IsTagBlock(end);
-      if (at_end) tag_end = size - kId3v1Size;
-    }
-    if (!at_start && !at_end) return;
-    Exists = true;
-    TagAtStart = at_start;
-    TagAtEnd = at_end;
-    const TApeTagHeader& chosen = at_end ? end : start;
-    Version = VersionFromBlock(chosen.Version);
-    if (chosen.ItemCount < 0) throw ERangeError();
-
-    std::int64_t items_at;
-    if ((chosen.Flags & kFlagIsHeader) == 0) {
-      items_at = tag_end - chosen.TagSize;  // a footer: the items end where it begins
-      Check(file->Seek(items_at));
-    } else {
-      // A header: the items follow it.  A header as the end block leaves
-      // nothing to read after it.
-      items_at = at_end ? tag_end : kBlockSize;
-      Check(file->Seek(items_at));
-    }
-    // Nothing of an ID3v1 tag is taken for an item.
-    TTagInput input(*file, items_at, at_end ? tag_end : size);
-    // A footer with a negative TagSize puts the items past the end: nothing
-    // to read there, which is no failure while the tag announces no item.
-    const std::int64_t remaining = std::max<std::int64_t>(input.Remaining(), 0);
-    if (chosen.ItemCount > remaining / kSmallestItem) throw EInOutError(kReadBeyondEnd);
-    // Memory grows with the items actually read, not with the count a
-    // header claims: a tag at the start may claim as many as the whole file
-    // could hold.
-    Items.reserve(static_cast<std::size_t>(std::min<std::int64_t>(chosen.ItemCount, kItemsReservedAtOnce)));
-    const bool version1 = chosen.Version <= 1000;
-    for (std::int32_t i = 0; i < chosen.ItemCount; ++i) {
-      Items.emplace_back();
-      ReadItem(input, Items.back(), version1, *env_);
+    const TTagPlaces places = LocateTags(*file);
+    // The damage of a tag that is not read (one at the start, when the one
+    // at the end is whole) loses nothing.
+    Damage = places.Chosen() ? places.Chosen()->damage : places.damage;
+    if (const TTagSpan* chosen = places.Chosen()) {
+      Exists = true;
+      // A tag that is the whole file stands at its start as well.
+      TagAtStart = places.start.found || (places.end.found && places.end.begin == 0);
+      TagAtEnd = places.end.found;
+      Version = VersionFromBlock(chosen->block.Version);
+      ReadItemsOf(*file, places, *chosen, *env_, Items);
+      MergeEqualKeys(Items);
     }
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
+  } catch (const EInOutError& error) {
+    if (Damage.empty()) throw;
+    throw EInOutError(error.ErrorCode(), error.what(), "its APE tag is damaged: " + Damage);
   }
   file->Close();
 }

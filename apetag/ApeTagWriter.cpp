@@ -1,15 +1,19 @@
 // Writing a tag into a file: in place at the end, or through a ".old" copy
-// when the start of the file changes.
+// when the start of the file changes.  Every check comes before the first
+// change, and a failure after it leaves the file as it was.
 #include <new>
 #include <vector>
 
 #include "apetag/ApeTag.h"
+#include "apetag/TagPlaces.h"
 #include "utf8/UTF8Lib.h"
 
 namespace zorbant {
 namespace {
 
-constexpr std::size_t kCopyBufferSize = 1024;
+// A binary value this large is written from its item, not copied into the
+// tag's bytes first.
+constexpr std::size_t kValueWrittenFromItem = 64 * 1024;
 
 // The bytes a key may hold in a file: the printable ASCII characters.
 bool IsKeyByte(char c) { return c >= 0x20 && c <= 0x7E; }
@@ -26,14 +30,22 @@ TApeTagHeader BlockFor(float version) {
 
 bool HasHeader(const TApeTagHeader& block) { return block.Version >= 2000; }
 
-// Where a tag that begins with its header ends; fails when it would end
-// outside the file.
-std::int64_t EndOfLeadingTag(File& file, const TApeTagHeader& header, std::int64_t size) {
-  const std::int64_t end = kBlockSize + static_cast<std::int64_t>(header.TagSize);
-  if (end > size) throw EInOutError(kReadBeyondEnd);
-  Check(file.Seek(end));  // the platform's error for a position before the start
-  return end;
-}
+// A whole tag as the pieces it is written in: bytes made for it, each
+// followed by a large value that stays in its item.
+struct TTagBytes {
+  struct Piece {
+    std::string head;
+    const std::string* value = nullptr;
+  };
+  std::vector<Piece> pieces;
+  std::size_t size = 0;
+};
+
+// The new file: the old bytes from keep_from to place, the new tag, the old
+// bytes from after to size; and, for a rewrite, the new tag first as well.
+struct TNewLayout {
+  std::int64_t keep_from = 0, place = 0, after = 0, size = 0;
+};
 
 // Moves the file's old content out of the way under |old_name|: never over a
 // file of that name, which may be an earlier copy the user still needs.
@@ -45,14 +57,79 @@ void MoveAside(Env& env, const std::string& name, const std::string& old_name) {
   Check(status);
 }
 
-void CopyRest(File& from, File& to) {
-  std::vector<char> buffer(kCopyBufferSize);
-  for (;;) {
-    std::size_t got = 0;
-    Check(from.Read(buffer.data(), buffer.size(), &got));
-    if (got == 0) return;
-    Check(to.Write(buffer.data(), got));
+TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env);
+void WriteTagBytes(File& file, const TTagBytes& tag);
+
+// |failure| again, with |detail| for the user after the file's name.
+[[noreturn]] void RethrowWith(const EFailure& failure, const std::string& detail) {
+  if (const auto* io = dynamic_cast<const EInOutError*>(&failure)) {
+    throw EInOutError(io->ErrorCode(), failure.what(), detail);
   }
+  throw EFailure(failure.what(), detail);
+}
+
+// Puts |old| back at |place| and cuts the file at its old length, through a
+// handle of its own: the one that failed may be gone.
+bool PutBackInPlace(Env& env, const std::string& name, std::int64_t place, const std::string& old) {
+  std::unique_ptr<File> file;
+  if (!env.OpenExisting(name, FileAccess::kReadWrite, &file).ok()) return false;
+  return file->Seek(place).ok() && file->Write(old.data(), old.size()).ok() && file->Truncate().ok() &&
+         file->Close().ok();
+}
+
+void WriteInPlace(Env& env, const std::string& name, std::unique_ptr<File> file, const TTagPlaces& places,
+                  const TNewLayout& layout, const TTagBytes& tag) {
+  // The restore data: the old tag and what stays after it, not the file.
+  const std::string old = BytesAt(*file, places, layout.place, layout.size - layout.place);
+  const std::string_view after = std::string_view(old).substr(static_cast<std::size_t>(layout.after - layout.place));
+  Check(file->Seek(layout.place));
+  try {
+    WriteTagBytes(*file, tag);
+    if (!after.empty()) Check(file->Write(after.data(), after.size()));
+    Check(file->Truncate());
+    Check(file->Close());
+  } catch (const EFailure& failure) {
+    file.reset();
+    if (PutBackInPlace(env, name, layout.place, old)) throw;
+    RethrowWith(failure, "it could not be put back as it was");
+  }
+}
+
+void CopyPart(Env& env, File& from, std::int64_t begin, std::int64_t end, File& to) {
+  if (end > begin) Check(env.CopyRange(from, begin, end - begin, to));
+}
+
+// The file anew under its own name, its old content under NAME.old until
+// the new one is on disk.
+void Rewrite(Env& env, const std::string& name, const TNewLayout& layout, const TTagBytes& tag,
+             bool tag_at_start) {
+  const std::string old_name = name + ".old";
+  MoveAside(env, name, old_name);
+  bool created = false;
+  try {
+    std::unique_ptr<File> file;
+    // Created with the old file's protection: private audio is never
+    // readable by others, not even for a moment.
+    Check(env.CreateLike(name, old_name, &file));
+    created = true;
+    std::unique_ptr<File> old;
+    Check(env.OpenExisting(old_name, FileAccess::kReadOnly, &old));
+    if (tag_at_start) WriteTagBytes(*file, tag);
+    CopyPart(env, *old, layout.keep_from, layout.place, *file);
+    WriteTagBytes(*file, tag);
+    CopyPart(env, *old, layout.after, layout.size, *file);
+    Check(old->Close());
+    // The copy is the only whole content until the new file is on disk.
+    Check(file->Sync());
+    Check(file->Close());
+  } catch (const EFailure& failure) {
+    // Put the old file back under its name, in place of the part-written
+    // new one.
+    if (created) env.Delete(name);
+    if (env.Rename(old_name, name).ok()) throw;
+    RethrowWith(failure, "its old content is in " + old_name);
+  }
+  env.Delete(old_name);  // a copy left behind costs nothing but space
 }
 
 }  // namespace
@@ -80,9 +157,8 @@ TKeyFault KeyFaultOf(const std::string& key) {
 bool IsLeftOut(const TApeTagItem& item) { return item.HasValue() && !IsKeyWritable(item.Key); }
 
 void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& env) {
-  // A binary value goes from the item into the tag with no copy between.
-  std::string converted;
-  if (!item.Binary) converted = version1 ? env.WideToCodePage(item.Value) : WideToUtf8(item.Value);
+  const std::string converted = item.Binary ? std::string() : version1 ? env.WideToCodePage(item.Value)
+                                                                        : WideToUtf8(item.Value);
   const std::string& value = item.Binary ? item.Bytes : converted;
   std::uint32_t flags = 0;
   if (!version1) {
@@ -98,50 +174,70 @@ void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& en
   if (version1) out.push_back('\0');
 }
 
-std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& env) {
+namespace {
+
+TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env) {
   const bool header = HasHeader(block);
   const bool version1 = block.Version <= 1000;
-  // Reserved once, so that a large value is never copied by growth.
-  std::size_t most = 2 * kBlockSize;
-  for (const TApeTagItem& item : items)
-    most += 9 + item.Key.size() + (item.Binary ? item.Bytes.size() + 1 : 3 * item.Value.size() + 1);
-  std::string out;
-  out.reserve(most);
-  out.assign(header ? kBlockSize : 0, '\0');
+  TTagBytes tag;
+  tag.pieces.emplace_back();
+  tag.pieces.back().head.assign(header ? kBlockSize : 0, '\0');
+  std::size_t items_size = 0;
   std::int32_t count = 0;
   for (const TApeTagItem& item : items) {
     if (!item.HasValue() || !IsKeyWritable(item.Key)) continue;
-    WriteItem(out, item, version1, env);
+    std::string& head = tag.pieces.back().head;
+    const std::size_t before = head.size();
+    if (!version1 && item.Binary && item.Bytes.size() >= kValueWrittenFromItem) {
+      // A second copy of a cover would double the memory the write takes.
+      AppendLE32(head, static_cast<std::uint32_t>(item.Bytes.size()));
+      AppendLE32(head, kItemBinary | (item.ReadOnly ? kItemReadOnly : 0));
+      head += KeyAsWritten(item.Key);
+      head.push_back('\0');
+      tag.pieces.back().value = &item.Bytes;
+      items_size += head.size() - before + item.Bytes.size();
+      tag.pieces.emplace_back();
+    } else {
+      WriteItem(head, item, version1, env);
+      items_size += head.size() - before;
+    }
     ++count;
   }
-  block.TagSize = static_cast<std::int32_t>(out.size() - (header ? kBlockSize : 0) + kBlockSize);
+  block.TagSize = static_cast<std::int32_t>(items_size + kBlockSize);
   block.ItemCount = count;
   block.Flags = header ? kFlagHasHeader : 0;
-  out += EncodeBlock(block);
+  tag.pieces.back().head += EncodeBlock(block);
   if (header) {
     TApeTagHeader first = block;
     first.Flags |= kFlagIsHeader;
-    out.replace(0, kBlockSize, EncodeBlock(first));
+    tag.pieces.front().head.replace(0, kBlockSize, EncodeBlock(first));
+  }
+  tag.size = (header ? kBlockSize : 0) + items_size + kBlockSize;
+  return tag;
+}
+
+void WriteTagBytes(File& file, const TTagBytes& tag) {
+  for (const TTagBytes::Piece& piece : tag.pieces) {
+    if (!piece.head.empty()) Check(file.Write(piece.head.data(), piece.head.size()));
+    if (piece.value != nullptr) Check(file.Write(piece.value->data(), piece.value->size()));
+  }
+}
+
+}  // namespace
+
+std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& env) {
+  const TTagBytes tag = AssembleTagBytes(block, items, env);
+  std::string out;
+  out.reserve(tag.size);
+  for (const TTagBytes::Piece& piece : tag.pieces) {
+    out += piece.head;
+    if (piece.value != nullptr) out += *piece.value;
   }
   return out;
 }
 
 void WriteTagBlock(File& file, TApeTagHeader& block, const TApeTagItems& items, Env& env) {
-  const std::string bytes = AssembleTag(block, items, env);
-  Check(file.Write(bytes.data(), bytes.size()));
-}
-
-void SkipLeadingTag(File& file) {
-  std::int64_t size = 0;
-  Check(file.Size(&size));
-  if (size < kBlockSize) return;
-  TApeTagHeader first;
-  ReadBlock(file, first);
-  if (IsTagBlock(first)) {
-    EndOfLeadingTag(file, first, size);
-  } else {
-    Check(file.Seek(0));
-  }
+  WriteTagBytes(file, AssembleTagBytes(block, items, env));
 }
 
 void TApeTag::WriteToFile(const std::string& file_name) {
@@ -164,54 +260,33 @@ void TApeTag::SaveTag(const std::string& file_name) {
   TApeTagHeader block = BlockFor(Version);
   std::unique_ptr<File> file;
   Check(env_->OpenExisting(file_name, FileAccess::kReadWrite, &file));
-  std::int64_t size = 0;
-  Check(file->Size(&size));
-  TApeTagHeader first;
-  bool starts_with_tag = false;
-  if (size >= kBlockSize) {
-    ReadBlock(*file, first);
-    starts_with_tag = IsTagBlock(first);
-  }
+  // Every check before the first change: what is a tag here is what the
+  // reader would read as one, and every other byte stays.
+  const TTagPlaces places = LocateTags(*file);
+  const TTagBytes tag = AssembleTagBytes(block, Items, *env_);
   // Only a tag with a header can be found at the start of a file, so a
   // version 1.0 tag is written at the end alone.
-  const bool tag_at_start = TagAtStart && HasHeader(block);
-
-  if (tag_at_start || starts_with_tag) {
-    // Refuse a leading tag that runs past the end before anything changes.
-    if (starts_with_tag) EndOfLeadingTag(*file, first, size);
-    Check(file->Close());
-    const std::string old_name = file_name + ".old";
-    MoveAside(*env_, file_name, old_name);
-    Check(env_->Create(file_name, &file));
-    // Before any content goes in: a file only its owner may read stays so.
-    Check(env_->CopyAttributes(old_name, file_name));
-    if (tag_at_start) WriteTagBlock(*file, block, Items, *env_);
-    std::unique_ptr<File> old;
-    Check(env_->OpenExisting(old_name, FileAccess::kReadWrite, &old));
-    SkipLeadingTag(*old);
-    CopyRest(*old, *file);
-    old->Close();
-    old.reset();
-    // The copy is the only whole content until the new file is on disk.
-    Check(file->Sync());
-    env_->Delete(old_name);  // a copy left behind costs nothing but space
-    Check(file->Size(&size));
-  }
-
-  std::int64_t place = size;
-  if (size >= kBlockSize) {
-    TApeTagHeader last;
-    Check(file->Seek(size - kBlockSize));
-    ReadBlock(*file, last);
-    if (IsTagBlock(last)) {
-      place = size - static_cast<std::int64_t>(last.TagSize);
-      if (last.Flags & kFlagHasHeader) place -= kBlockSize;
+  TNewLayout layout;
+  layout.keep_from = places.start.found ? places.start.end : 0;
+  layout.place = places.end.found ? places.end.begin : places.tail;
+  layout.after = places.tail;  // an ID3v1 tag (and a Lyrics3v2 block) stays last
+  layout.size = places.size;
+  // Without audio, and without a tag of its own at the start, the one tag
+  // stands at both ends.
+  const bool nothing_else = !places.start.found && layout.place == 0 && layout.after == layout.size;
+  const bool tag_at_start = TagAtStart && HasHeader(block) && !nothing_else;
+  try {
+    if (tag_at_start || places.start.found) {
+      Check(file->Close());
+      file.reset();
+      Rewrite(*env_, file_name, layout, tag, tag_at_start);
+    } else {
+      WriteInPlace(*env_, file_name, std::move(file), places, layout, tag);
     }
+  } catch (const EFailure& failure) {
+    if (places.damage.empty() || !failure.Detail().empty()) throw;
+    RethrowWith(failure, "its APE tag is damaged: " + places.damage);
   }
-  Check(file->Seek(place));
-  WriteTagBlock(*file, block, Items, *env_);
-  Check(file->Truncate());
-  Check(file->Close());
 }
 
 }  // namespace zorbant

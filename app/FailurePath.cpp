@@ -25,6 +25,7 @@ void ThrowAbout(const EFailure& failure, std::string_view name) {
   std::string message = failure.what();
   message += kAboutFile;
   message += name;
+  if (!failure.Detail().empty()) message += " (" + failure.Detail() + ")";
   if (const auto* io = dynamic_cast<const EInOutError*>(&failure)) throw EInOutError(io->ErrorCode(), message);
   throw EFailure(message);
 }

@@ -36,7 +36,10 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
     state.Verbose = state.Verbose && has_log;  // without a console, only into a log
   }
   if (has_log) OpenLogFile(state, arguments, channel);
-  if (state.TagMode != 0) WarnOfLeftOutItems(*state.Tag, channel);
+  if (state.TagMode != 0) {
+    if (const std::string line = DamagedSourceTagLine(state); !line.empty()) channel.WriteLine(line);
+    WarnOfLeftOutItems(*state.Tag, channel);
+  }
   if (state.Verbose && (state.ConsoleOk || has_log)) WriteReport(state, channel);
   // The encoder appends to the log after us.
   if (has_log) channel.Close();

@@ -73,6 +73,20 @@ int Read(const std::string& path, std::size_t size) {
   return 0;
 }
 
+// A run that merges an ".APE" source: the source's tag is read and written
+// into the encoder's output.  The item read is the largest thing held.
+int Merge(const std::string& path, std::size_t size) {
+  const std::string output = path + ".mpc";
+  MakeAudioFile(output, 4096, /*sparse=*/false);
+  const double baseline = StatusBytes("VmRSS");
+  TApeTag tag;
+  tag.ReadFromFile(path);
+  tag.SetValue("Comment", TTagValue::AnsiText("ripped"));
+  tag.WriteToFile(output);
+  Report("ReadFromFile, then WriteToFile", baseline, static_cast<double>(size));
+  return 0;
+}
+
 int RunSelf(const char* self, const char* step, const std::string& path, const std::string& mib) {
   std::string args[] = {self, step, path, mib};
   char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
@@ -94,6 +108,7 @@ int main(int argc, char** argv) {
       const std::string step = argv[1];
       if (step == "write") return Write(argv[2], size);
       if (step == "read") return Read(argv[2], size);
+      if (step == "merge") return Merge(argv[2], size);
     }
     const std::string mib = argc > 1 ? argv[1] : "50";
     std::printf("one binary item of %s MiB in a version 2.0 tag\n", mib.c_str());
@@ -101,7 +116,8 @@ int main(int argc, char** argv) {
     ScratchDir dir;
     const std::string path = dir.File("track.mpc");
     if (RunSelf(argv[0], "write", path, mib) != 0) return 1;
-    return RunSelf(argv[0], "read", path, mib);
+    if (RunSelf(argv[0], "read", path, mib) != 0) return 1;
+    return RunSelf(argv[0], "merge", path, mib);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -3,6 +3,9 @@
 // operation through a CountingEnv gives its file calls as counters.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -113,7 +116,68 @@ void BM_RewriteForTagAtStart(benchmark::State& state) {
   state.counters["bytes_per_copy_read"] =
       static_cast<double>(env.counts.read_bytes) / static_cast<double>(env.counts.reads);
 }
-BENCHMARK(BM_RewriteForTagAtStart)->ArgName("MiB")->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewriteForTagAtStart)->ArgName("MiB")->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The floor of that rewrite: the same bytes copied in the kernel into a new
+// file, which is then synced with its folder, and the old file deleted.
+void BM_RewriteFloor(benchmark::State& state) {
+  ScratchDir dir;
+  const std::string path = dir.File("track.mpc"), copy = dir.File("track.mpc.new");
+  MakeAudioFile(path, state.range(0) * kMiB, /*sparse=*/false);
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  for (auto _ : state) {
+    const int in = ::open(path.c_str(), O_RDONLY);
+    const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    loff_t at = 0;
+    std::int64_t left = state.range(0) * kMiB;
+    while (left > 0) {
+      const ssize_t done = ::copy_file_range(in, &at, out, nullptr, static_cast<std::size_t>(left), 0);
+      if (done <= 0) {
+        state.SkipWithError("copy_file_range failed");
+        break;
+      }
+      left -= done;
+    }
+    ::fsync(out);
+    const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(d);
+    ::close(d);
+    ::close(out);
+    ::close(in);
+    ::unlink(copy.c_str());
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * kMiB);
+}
+BENCHMARK(BM_RewriteFloor)->ArgName("MiB")->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// An ".APE" source whose tag holds a cover of range(0) MiB: its tag is read
+// and written into the encoder's output, as a run that merges it does.
+void BM_SourceTagWithLargeCover(benchmark::State& state) {
+  ScratchDir dir;
+  const std::string source = dir.File("track.ape"), output = dir.File("track.mpc");
+  MakeAudioFile(source, 4096, /*sparse=*/false);
+  {
+    TApeTag tag;
+    FillFiveItems(tag);
+    std::string cover(static_cast<std::size_t>(state.range(0) * kMiB), '\0');
+    for (std::size_t i = 0; i < cover.size(); ++i) cover[i] = static_cast<char>((i * 2654435761u) >> 13);
+    tag.SetValue("Cover Art (Front)", TTagValue::ByteArray(std::move(cover)));
+    tag.WriteToFile(source);
+  }
+  MakeAudioFile(output, 4096, /*sparse=*/false);
+  for (auto _ : state) {
+    // The encoder's output, fresh: no tag yet.
+    state.PauseTiming();
+    std::filesystem::resize_file(output, 4096);
+    state.ResumeTiming();
+    TApeTag tag;
+    tag.ReadFromFile(source);
+    tag.SetValue("Comment", TTagValue::AnsiText("ripped"));
+    tag.WriteToFile(output);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * kMiB);
+}
+BENCHMARK(BM_SourceTagWithLargeCover)->ArgName("MiB")->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zorbant::bench

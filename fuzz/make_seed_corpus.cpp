@@ -1,5 +1,6 @@
 // Writes the seed corpus: files tagged by the library's own writer, in every
-// placement and version it produces, and byte strings for the UTF-8
+// placement and version it produces, the damaged and foreign tags of other
+// libraries' test files (tests/vectors), and byte strings for the UTF-8
 // conversions.  Run once to refresh fuzz/corpus:
 //   make_seed_corpus fuzz/corpus
 // The regress-* files there are inputs that once broke a target; they are
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "apetag/ApeTag.h"
+#include "tests/vectors/TagVectors.h"
 
 namespace zorbant {
 namespace {
@@ -99,6 +101,8 @@ void Tags() {
   many.SetVersionNumber(2);
   for (int i = 0; i < 60; ++i) many.AddItem("Key" + std::to_string(i), TTagValue::AnsiText(std::to_string(i)));
   Save("tags/v2-many-items", Tagged(Audio(64), many));
+
+  for (const vectors::Vector& v : vectors::All()) Save(std::string("tags/vector-") + v.name, v.bytes);
 }
 
 void Utf8() {

@@ -1,19 +1,26 @@
-// Any bytes as a file: when the reader takes it, the tag read is written into
-// a copy of the file, once in the version read and once as version 2.0, and
-// read back.  The items must come back as the writer's layout says: in both
+// Any bytes as a file: the tag read is written into a copy of the file, once
+// in the version read and once as version 2.0, and read back; and a tag of
+// its own is written into another copy, at the end alone and at both ends.
+// Every byte of the file outside the tags the reader takes is kept, in its
+// order: the bytes before the tag at the end, then the new tag, then the
+// bytes after the old one's place (an ID3v1 tag); nothing is lost, and the
+// file grows by no more than the new tag.  The items must come back as the writer's layout says: in both
 // layouts keys with every byte outside 0x20-0x7E as "_"; in the version 2.0
 // layout binary values byte for byte and text values unchanged; in the
 // version 1.0 layout every value as text up to its first zero byte, through
-// the code page.  Items without a value are not written, nor are items whose
+// the code page, or as Windows-1252 where it is no UTF-8.  Items without a value are not written, nor are items whose
 // key is shorter than 2 or longer than 255 bytes or is ID3, TAG, OggS or
 // MP+ in any case.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "apetag/ApeTag.h"
+#include "apetag/TagPlaces.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/MemEnv.h"
+#include "utf8/Windows1252.h"
 
 namespace zorbant {
 namespace {
@@ -42,7 +49,9 @@ TApeTagItem AsWrittenAndRead(const TApeTagItem& item, std::int32_t block_version
     const std::string::size_type zero = bytes.find('\0');
     if (zero != std::string::npos) bytes.resize(zero);
     out.Key = WrittenKey(item.Key);
-    out.Value = env.CodePageToWide(bytes);
+    // Text that is not UTF-8 is read as Windows-1252 (the code page here is
+    // UTF-8).
+    out.Value = IsWellFormedUtf8(bytes) ? env.CodePageToWide(bytes) : Windows1252ToWide(bytes);
   } else {
     out = item;
     out.Key = WrittenKey(item.Key);
@@ -55,49 +64,91 @@ bool SameItem(const TApeTagItem& a, const TApeTagItem& b) {
          a.Binary == b.Binary;
 }
 
-bool EndsWith(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+// What the file must hold after |tag| was written into |original|, worked out
+// from the tags the reader takes there.
+std::string Expected(MemEnv& env, const std::string& original, TApeTag& tag) {
+  env.Put("probe", original);
+  std::unique_ptr<File> file;
+  FUZZ_CHECK(env.OpenExisting("probe", FileAccess::kReadOnly, &file).ok());
+  const TTagPlaces places = LocateTags(*file);
+  const std::int64_t keep_from = places.start.found ? places.start.end : 0;
+  const std::int64_t place = places.end.found ? places.end.begin : places.tail;
+  FUZZ_CHECK(0 <= keep_from && keep_from <= place && place <= places.tail && places.tail <= places.size);
+  const std::string bytes = tag.ToBytes();
+  const std::string kept = original.substr(keep_from, place - keep_from);
+  const std::string after = original.substr(places.tail);
+  const bool alone = !places.start.found && place == 0 && after.empty();
+  const bool at_start = tag.TagAtStart && VersionToBlock(tag.Version) >= 2000 && !alone;
+  return (at_start ? bytes : "") + kept + bytes + after;
 }
 
-void RoundTrip(MemEnv& env, const std::string& original, const TApeTag& read, bool as_version2) {
+// Writes |tag| into a copy of |original|; gives the copy, or nothing when
+// the write failed, and then the copy must be as it was.
+bool WriteInto(MemEnv& env, const std::string& original, TApeTag& tag, std::string* written) {
   const std::string name = "copy.mpc", old_name = "copy.mpc.old";
   env.Put(name, original);
   env.Delete(old_name);
-
-  TApeTag tag = read;
-  if (as_version2) tag.SetVersionNumber(2);
   try {
     tag.WriteToFile(name);
   } catch (const EFailure&) {
-    // Refused (a leading tag that runs past the end, a tag start before the
-    // start of the file): a copy left behind holds the old content whole.
-    if (env.Exists(old_name)) FUZZ_CHECK(env.Get(old_name) == original);
-    return;
+    // Only a file grown past the memory's capacity fails here.
+    FUZZ_CHECK(env.Get(name) == original);
+    FUZZ_CHECK(!env.Exists(old_name));
+    return false;
   }
   FUZZ_CHECK(!env.Exists(old_name));
   FUZZ_CHECK(tag.TagAtEnd);
+  *written = env.Get(name);
+  return true;
+}
+
+void RoundTrip(MemEnv& env, const std::string& original, const TApeTag& read, bool as_version2) {
+  TApeTag tag = read;
+  if (as_version2) tag.SetVersionNumber(2);
+  std::string written;
+  if (!WriteInto(env, original, tag, &written)) return;
+  FUZZ_CHECK(written == Expected(env, original, tag));
 
   const std::int32_t block_version = VersionToBlock(tag.Version);
-  const std::string written = env.Get(name);
-  // The tag at the end is the last thing written.  (The one at the start may
-  // be partly overwritten by it: an old footer that claims more bytes than
-  // its tag holds puts the place of the new end tag that far back.)
-  FUZZ_CHECK(EndsWith(written, tag.ToBytes()));
-
   TApeTag back(&env);
-  back.ReadFromFile(name);  // a tag just written must read: no failure here
+  back.ReadFromFile("copy.mpc");  // a tag just written must read whole
   FUZZ_CHECK(back.Exists && back.TagAtEnd);
+  FUZZ_CHECK(back.Damage.empty());
   FUZZ_CHECK(back.Version == VersionFromBlock(block_version));
 
-  std::int32_t next = 0;
+  // Keys that come out alike in the file are one item to the reader: the
+  // last one wins, at the place of the first, spelt as the first.
+  std::vector<TApeTagItem> expected;
   for (const TApeTagItem& item : read.Items) {
     FUZZ_CHECK(IsLeftOut(item) == (item.HasValue() && !Written(item)));
     if (!Written(item)) continue;
-    FUZZ_CHECK(next < back.Count());
-    FUZZ_CHECK(SameItem(back.Items[next], AsWrittenAndRead(item, block_version, env)));
-    ++next;
+    TApeTagItem out = AsWrittenAndRead(item, block_version, env);
+    bool merged = false;
+    for (TApeTagItem& earlier : expected) {
+      if (KeysMatch(earlier.Key, out.Key)) {
+        out.Key = earlier.Key;
+        earlier = out;
+        merged = true;
+        break;
+      }
+    }
+    if (!merged) expected.push_back(out);
   }
-  FUZZ_CHECK(next == back.Count());
+  FUZZ_CHECK(static_cast<std::size_t>(back.Count()) == expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) FUZZ_CHECK(SameItem(back.Items[i], expected[i]));
+}
+
+// A tag of our own into the file as it is: its bytes outside the tags the
+// reader takes are kept.
+void WriteOwnTag(MemEnv& env, const std::string& original, bool at_start) {
+  TApeTag tag(&env);
+  tag.SetValue("Artist", TTagValue::AnsiText("Fuzz"));
+  tag.SetVersionNumber(2);
+  tag.TagAtStart = at_start;
+  std::string written;
+  if (!WriteInto(env, original, tag, &written)) return;
+  FUZZ_CHECK(written == Expected(env, original, tag));
+  FUZZ_CHECK(written.size() <= original.size() + (at_start ? 2 : 1) * tag.ToBytes().size());
 }
 
 }  // namespace
@@ -116,5 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   RoundTrip(env, original, read, false);
   RoundTrip(env, original, read, true);
+  WriteOwnTag(env, original, false);
+  WriteOwnTag(env, original, true);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/Env.h"
 
+#include <algorithm>
+
 namespace zorbant {
 
 Status ReadFully(File& file, void* buffer, std::size_t n) {
@@ -7,6 +9,32 @@ Status ReadFully(File& file, void* buffer, std::size_t n) {
   Status status = file.Read(buffer, n, &got);
   if (!status.ok()) return status;
   if (got != n) return Status::Error(kReadBeyondEnd);
+  return Status::OK();
+}
+
+Status Env::CreateLike(const std::string& name, const std::string& model, std::unique_ptr<File>* file) {
+  Status status = Create(name, file);
+  if (!status.ok()) return status;
+  status = CopyAttributes(model, name);
+  if (!status.ok()) {
+    file->reset();
+    Delete(name);  // a file that cannot be made like the model is not left behind
+  }
+  return status;
+}
+
+Status Env::CopyRange(File& from, std::int64_t offset, std::int64_t length, File& to) {
+  Status status = from.Seek(offset);
+  if (!status.ok()) return status;
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(length, kCopyBufferSize)));
+  while (length > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(length, buffer.size()));
+    status = ReadFully(from, buffer.data(), want);
+    if (!status.ok()) return status;
+    status = to.Write(buffer.data(), want);
+    if (!status.ok()) return status;
+    length -= static_cast<std::int64_t>(want);
+  }
   return Status::OK();
 }
 

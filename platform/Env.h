@@ -97,6 +97,17 @@ class Env {
   // Gives the file |to| what of |from|'s protection a copy must keep: the
   // permission bits on POSIX, the attributes on Windows.
   virtual Status CopyAttributes(const std::string& from, const std::string& to) = 0;
+  // Create, with |model|'s protection (as CopyAttributes gives it) before
+  // anything is written.  POSIX makes the file with the permission bits at
+  // once, so that it is never readable by more people than |model|; an Env
+  // that does not provide this gets Create, then CopyAttributes.
+  virtual Status CreateLike(const std::string& name, const std::string& model, std::unique_ptr<File>* file);
+  // Appends the |length| bytes of |from| at |offset| at the current position
+  // of |to|; fewer bytes in |from| are kReadBeyondEnd.  POSIX copies in the
+  // kernel where it can; an Env that does not provide this gets a copy
+  // through a buffer of kCopyBufferSize bytes and its files' Read and Write.
+  virtual Status CopyRange(File& from, std::int64_t offset, std::int64_t length, File& to);
+  static constexpr std::size_t kCopyBufferSize = 256 * 1024;
 
   // The program's 8-bit code page and UTF-16.  It is UTF-8 on POSIX and on
   // Windows alike (the Windows side converts at the seam); bytes it cannot

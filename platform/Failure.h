@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/Status.h"
 
@@ -11,13 +12,21 @@ namespace zorbant {
 
 class EFailure : public std::runtime_error {
  public:
-  explicit EFailure(const std::string& message) : std::runtime_error(message) {}
+  explicit EFailure(const std::string& message, std::string detail = {})
+      : std::runtime_error(message), detail_(std::move(detail)) {}
+  // What the user should know of the file the failure is about ("its APE
+  // tag is damaged: ..."); it goes after the file's name.  Often empty.
+  const std::string& Detail() const { return detail_; }
+
+ private:
+  std::string detail_;
 };
 
 class EInOutError : public EFailure {
  public:
   explicit EInOutError(int code) : EFailure(ErrorMessage(code)), code_(code) {}
-  EInOutError(int code, const std::string& message) : EFailure(message), code_(code) {}
+  EInOutError(int code, const std::string& message, std::string detail = {})
+      : EFailure(message, std::move(detail)), code_(code) {}
   int ErrorCode() const { return code_; }
 
  private:

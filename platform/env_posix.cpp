@@ -143,6 +143,8 @@ class PosixFile final : public File {
     return Status::OK();
   }
 
+  int fd() const { return fd_; }
+
   Status Close() override {
     if (fd_ < 0) return Status::OK();
     int fd = fd_;
@@ -377,6 +379,51 @@ class PosixEnv final : public Env {
   bool Exists(const std::string& name) override {
     struct stat st;
     return ::lstat(name.c_str(), &st) == 0;
+  }
+
+  Status CreateLike(const std::string& name, const std::string& model, std::unique_ptr<File>* file) override {
+    struct stat source;
+    if (::stat(model.c_str(), &source) != 0) return ErrnoStatus(errno, &model);
+    const mode_t bits = source.st_mode & 07777;
+    int fd;
+    do {
+      // The umask can only take bits away; fchmod then gives the exact ones.
+      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, bits & 0777);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return ErrnoStatus(errno, &name);
+    auto created = std::make_unique<PosixFile>(fd, name);
+    struct stat now;
+    if (::fstat(fd, &now) != 0 || ((now.st_mode & 07777) != bits && ::fchmod(fd, bits) != 0)) {
+      const int err = errno;
+      ::unlink(name.c_str());  // a file that cannot be made like the model is not left behind
+      return ErrnoStatus(err, &name);
+    }
+    *file = std::move(created);
+    return Status::OK();
+  }
+
+  Status CopyRange(File& from, std::int64_t offset, std::int64_t length, File& to) override {
+    auto* in = dynamic_cast<PosixFile*>(&from);
+    auto* out = dynamic_cast<PosixFile*>(&to);
+    if (in == nullptr || out == nullptr) return Env::CopyRange(from, offset, length, to);
+    // In the kernel, and as a reflink where the file system offers one.
+    loff_t at = offset;
+    bool copied_any = false;
+    while (length > 0) {
+      const ssize_t done = ::copy_file_range(in->fd(), &at, out->fd(), nullptr, static_cast<std::size_t>(length), 0);
+      if (done < 0) {
+        if (errno == EINTR) continue;
+        // No such call here, or not between these files: the buffer does it.
+        if (!copied_any && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
+                            errno == EBADF || errno == ETXTBSY))
+          return Env::CopyRange(from, at, length, to);
+        return ErrnoStatus(errno);
+      }
+      if (done == 0) return Status::Error(kReadBeyondEnd);
+      copied_any = true;
+      length -= done;
+    }
+    return Status::OK();
   }
 
   Status CopyAttributes(const std::string& from, const std::string& to) override {

@@ -3,6 +3,7 @@
 
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/ExpectedTag.h"
+#include "tests/vectors/TagVectors.h"
 
 namespace zorbant::testing {
 namespace {
@@ -71,6 +72,17 @@ TEST_F(SourceTag, TagBeforeAnId3v1TagIsFound) {
   EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, merged));
 }
 
+// Keys alike but for letter case are one item to every reader: the source's
+// last one wins, at the place of the first, and the command line's item
+// replaces it.
+TEST_F(SourceTag, KeysAlikeButForCaseAreOneItemThatTheCommandLineReplaces) {
+  WriteWork("x.ape", kAudio + ApeTagBytes(2, {{"nAme", "first"}, {"Album", "Alb"}, {"name", "second"}}));
+  EXPECT_EQ(Run({"x.ape", "out.mpc", "--tags2"}).exit_code, 0);
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"nAme", "second"}, {"Album", "Alb"}}));
+  EXPECT_EQ(Run({"x.ape", "out.mpc", "--tags2", "NAME=ripper"}).exit_code, 0);
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"nAme", "ripper"}, {"Album", "Alb"}}));
+}
+
 TEST_F(SourceTag, YearRuleAppliesToTheCommandLineOnly) {
   WriteWork("x.ape", kAudio + ApeTagBytes(1, {{"Year", "1999"}}));
   Run({"x.ape", "out.mpc", "--tags", "Year=0"});
@@ -104,6 +116,72 @@ TEST_F(SourceTag, MissingSourceEndsTheRunBeforeTheEncoder) {
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(EncoderArgs());
 }
+
+
+// Other libraries' damaged and foreign tags, in the source and in the file
+// the encoder made: the encoder runs, the command line's item is written,
+// the source's items that can be read come along, and no byte of the output
+// that is not part of a tag is lost.
+class TagVectors : public E2eTest, public ::testing::WithParamInterface<vectors::Vector> {};
+
+// The source's items as the writer puts them into a version 2.0 tag.
+std::vector<ExpectedItem> AsWritten(const std::vector<vectors::Item>& items) {
+  std::vector<ExpectedItem> out;
+  for (const vectors::Item& item : items) {
+    std::string upper = item.key;
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    const bool reserved = upper == "ID3" || upper == "TAG" || upper == "OGGS" || upper == "MP+";
+    if (item.value.empty() || item.key.size() < 2 || item.key.size() > 255 || reserved) continue;
+    std::string key = item.key;
+    for (char& c : key) {
+      if (c < 0x20 || c > 0x7E) c = '_';
+    }
+    out.push_back({key, item.value, item.flags & 3});
+  }
+  return out;
+}
+
+TEST_P(TagVectors, AsTheSource) {
+  const vectors::Vector& v = GetParam();
+  WriteWork("x.ape", v.bytes);
+  const ProcessResult r = Run({"x.ape", "out.mpc", "--tags2", "Comment=C"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(EncoderArgs().has_value()) << "the encoder did not run";
+  std::vector<ExpectedItem> items = AsWritten(v.items);
+  items.push_back({"Comment", "C"});
+  EXPECT_TRUE(ReadWork("out.mpc") == kStream + ApeTagBytes(2, items)) << "the output's tag is not as it should be";
+  const std::string warning = "Left out of the tag: the items of x.ape";
+  if (v.damage.empty()) {
+    EXPECT_EQ(r.err.find(warning), std::string::npos) << r.err;
+  } else {
+    EXPECT_NE(r.err.find(warning + (v.exists ? " from the damaged one on" : "") + ": its APE tag is damaged (" +
+                         v.damage + ")."),
+              std::string::npos)
+        << r.err;
+  }
+  EXPECT_TRUE(ReadWork("x.ape") == v.bytes);
+}
+
+TEST_P(TagVectors, AsTheOutput) {
+  const vectors::Vector& v = GetParam();
+  env_.push_back("STAND_IN_NO_STREAM=1");  // the file stays as it is
+  WriteWork("out.mpc", v.bytes);
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Comment=C"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(ReadWork("out.mpc") == v.before + ApeTagBytes(2, {{"Comment", "C"}}) + v.after)
+      << "the output is not as it should be";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TagVectors, ::testing::ValuesIn(vectors::All()),
+                         [](const ::testing::TestParamInfo<vectors::Vector>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace zorbant::testing

@@ -183,6 +183,67 @@ INSTANTIATE_TEST_SUITE_P(
     Readers, OurTagIsRead, ::testing::Combine(::testing::ValuesIn(kWriteCases), ::testing::ValuesIn(ThirdParties())),
     [](const auto& info) { return std::get<0>(info.param).name + "By" + std::get<1>(info.param).name; });
 
+// A damaged source tag, written into a file that ends in an ID3v1 tag: the
+// readers see the items we could read, their text as UTF-8 (Windows-1252
+// where the source's was no UTF-8), one item for keys alike but for case,
+// and the ID3v1 tag (and a Lyrics3v2 block before it) stays the end of the
+// file.
+class DamagedSourceBeforeId3v1 : public ::testing::TestWithParam<ThirdParty> {};
+
+std::string Le32(std::uint32_t v) {
+  std::string out;
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  return out;
+}
+
+std::string RawItem(const std::string& key, const std::string& value, std::uint32_t flags = 0) {
+  return Le32(static_cast<std::uint32_t>(value.size())) + Le32(flags) + key + std::string(1, '\0') + value;
+}
+
+std::string RawBlock(std::uint32_t size, std::uint32_t count, std::uint32_t flags) {
+  return "APETAGEX" + Le32(2000) + Le32(size) + Le32(count) + Le32(flags) + std::string(8, '\0');
+}
+
+TEST_P(DamagedSourceBeforeId3v1, IsReadWithTheItemsWeCouldRead) {
+  const ThirdParty& reader = GetParam();
+  const std::string items = RawItem("Title", "\xee" "ame") + RawItem("Album", "Caf\xe9 del Mar") +
+                            RawItem("name", "first") + RawItem("NAME", "second") +
+                            RawItem("Cover", "\xff\xd8\xff", 2);
+  const auto size = static_cast<std::uint32_t>(items.size() + 32);
+  // One item more announced than stored, as in mutagen's issue-145 file.
+  const std::string source_tag = RawBlock(size, 6, 0xA0000000u) + items + RawBlock(size, 6, 0x80000000u);
+  const std::string id3v1 = "TAG" + std::string("Old title") + std::string(115, '\0') + "\x0c";
+  const std::string lyrics = "LYRICSBEGININD0000210000021LYRICS200";
+  for (const std::string& trailer : {id3v1, lyrics + id3v1}) {
+    // TagLib looks for an APE tag right before an ID3v1 tag only.
+    if (trailer != id3v1 && reader.name == "TagLib") continue;
+    SCOPED_TRACE(trailer.size());
+    ScratchFile source, output;
+    std::ofstream(source.path(), std::ios::binary | std::ios::app) << source_tag;
+    std::ofstream(output.path(), std::ios::binary | std::ios::app) << trailer;
+    TApeTag tag;
+    tag.ReadFromFile(source.path());
+    tag.SetVersionNumber(2);
+    tag.WriteToFile(output.path());
+
+    std::vector<SeenItem> expected = {{"Title", "\xc3\xae" "ame", false, std::nullopt},
+                                      {"Album", "Caf\xc3\xa9 del Mar", false, std::nullopt},
+                                      {"name", "second", false, std::nullopt},
+                                      {"Cover", "\xff\xd8\xff", true, std::nullopt}};
+    if (reader.knows_read_only) {
+      for (SeenItem& item : expected) item.read_only = false;
+    }
+    EXPECT_THAT(reader.read(output.path()), ::testing::UnorderedElementsAreArray(expected));
+    std::ifstream in(output.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), trailer.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - trailer.size()), trailer);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, DamagedSourceBeforeId3v1, ::testing::ValuesIn(ThirdParties()),
+                         [](const auto& info) { return info.param.name; });
+
 class TheirTagIsRead : public ::testing::TestWithParam<ThirdParty> {};
 
 TEST_P(TheirTagIsRead, ByUsAndOurRewriteReadsBack) {

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,6 +9,37 @@
 #include "TestFiles.h"
 #include "apetag/ApeTag.h"
 #include "platform/Env.h"
+#include "tests/unit/FaultEnv.h"
+
+// fsync and unlink, wrapped so that a test can see in which order a write
+// syncs files and folders and deletes files.
+namespace {
+struct SyncRecord {
+  bool on = false;
+  std::vector<std::string> events;  // "sync file INODE", "sync folder INODE", "delete NAME"
+} g_sync_record;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+  if (g_sync_record.on) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+      g_sync_record.events.push_back(std::string(S_ISDIR(st.st_mode) ? "sync folder " : "sync file ") +
+                                     std::to_string(st.st_ino));
+    }
+  }
+  return real(fd);
+}
+
+extern "C" int unlink(const char* path) {
+  static const auto real = reinterpret_cast<int (*)(const char*)>(::dlsym(RTLD_NEXT, "unlink"));
+  if (g_sync_record.on) {
+    const std::string name = path;
+    g_sync_record.events.push_back("delete " + name.substr(name.find_last_of('/') + 1));
+  }
+  return real(path);
+}
 
 namespace zorbant {
 namespace {
@@ -83,6 +115,83 @@ TEST(EnvPosix, RewriteKeepsThePermissionBits) {
     EXPECT_EQ(ModeOf(path), mode);
     EXPECT_FALSE(env().Exists(path + ".old"));
   }
+}
+
+// A private file stays private while it is rewritten: the new file has the
+// old one's bits from the moment it exists, before any content goes in, also
+// when the write fails while copying.
+TEST(EnvPosix, RewriteOfAPrivateFileIsNeverReadableByOthers) {
+  TempDir dir;
+  const std::string path = dir.File("song.mpc");
+  const mode_t saved_umask = ::umask(022);
+  for (mode_t mode : {0600, 0640}) {
+    for (bool fail : {false, true}) {
+      SCOPED_TRACE(std::to_string(mode) + (fail ? ", the copy failing" : ""));
+      WriteAll(path, std::string(200000, '\x80'));
+      ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+      FaultEnv fault;
+      int seen = 0, writes_into_new = 0;
+      fault.OnEachOperation([&](const FileOpRecord& op) {
+        if (op.op == FileOp::kWrite && op.name == path) ++writes_into_new;
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) return;  // moved aside
+        ++seen;
+        EXPECT_EQ(st.st_mode & 07777, mode) << "during " << FileOpName(op.op) << " of " << op.name;
+      });
+      if (fail) {
+        // The second write into the new file: the tag at the start, then the copy.
+        FaultEnv probe;
+        TApeTag tag(&probe);
+        tag.SetValue("Title", TTagValue::AnsiText("T"));
+        tag.SetVersionNumber(2);
+        tag.TagAtStart = true;
+        tag.WriteToFile(path);
+        std::size_t at = 0, writes = 0;
+        for (std::size_t i = 0; i < probe.log().size() && at == 0; ++i) {
+          if (probe.log()[i].op == FileOp::kWrite && probe.log()[i].name == path && ++writes == 2) at = i + 1;
+        }
+        ASSERT_GT(at, 0u);
+        fault.FailAt(at, Status::Error(kDiskFull));
+        WriteAll(path, std::string(200000, '\x80'));
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+      }
+      TApeTag tag(&fault);
+      tag.SetValue("Title", TTagValue::AnsiText("T"));
+      tag.SetVersionNumber(2);
+      tag.TagAtStart = true;
+      if (fail) {
+        EXPECT_THROW(tag.WriteToFile(path), EInOutError);
+      } else {
+        tag.WriteToFile(path);
+      }
+      EXPECT_GE(writes_into_new, fail ? 2 : 3);
+      EXPECT_GT(seen, 3);
+      EXPECT_EQ(ModeOf(path), mode);
+    }
+  }
+  ::umask(saved_umask);
+}
+
+// The new file's name is on disk before the copy that holds the old content
+// goes: the folder is synced after the file, before NAME.old is deleted.
+TEST(EnvPosix, RewriteSyncsTheFolderBeforeTheCopyGoes) {
+  TempDir dir;
+  const std::string path = dir.File("song.mpc");
+  WriteAll(path, std::string(5000, '\x80'));
+  TApeTag tag;
+  tag.SetValue("Title", TTagValue::AnsiText("T"));
+  tag.SetVersionNumber(2);
+  tag.TagAtStart = true;
+  g_sync_record = {};
+  g_sync_record.on = true;
+  tag.WriteToFile(path);
+  g_sync_record.on = false;
+  struct stat file, folder;
+  ASSERT_EQ(::stat(path.c_str(), &file), 0);
+  ASSERT_EQ(::stat(dir.path().c_str(), &folder), 0);
+  const std::vector<std::string> expected = {"sync file " + std::to_string(file.st_ino),
+                                             "sync folder " + std::to_string(folder.st_ino), "delete song.mpc.old"};
+  EXPECT_EQ(g_sync_record.events, expected);
 }
 
 TEST(EnvPosix, SyncAndCopyAttributes) {

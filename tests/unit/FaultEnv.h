@@ -3,7 +3,9 @@
 // step in turn and look at what is left on disk.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +59,20 @@ class FaultEnv final : public Env {
     fail_at_ = k;
     injected_ = status;
     short_write_ = short_write;
+    also_fail_at_.clear();
+  }
+  // Makes operation number |k| fail as well, with the same status.
+  void AlsoFailAt(std::size_t k) { also_fail_at_.push_back(k); }
+
+  // Called before each operation runs, to look at the files at that moment.
+  void OnEachOperation(std::function<void(const FileOpRecord&)> watch) { watch_ = std::move(watch); }
+
+  // The disk has room for |n| more bytes from now on: a write that makes a
+  // file longer takes room, a cut gives it back.  The write that would need
+  // more stores what fits and fails as on a full disk.
+  void DiskFullAfter(std::size_t n) {
+    disk_limited_ = true;
+    disk_left_ = n;
   }
 
   const std::vector<FileOpRecord>& log() const { return log_; }
@@ -81,6 +97,17 @@ class FaultEnv final : public Env {
     if (!status.ok()) return status;
     std::unique_ptr<File> inner;
     status = base_->Create(name, &inner);
+    if (status.ok()) *file = std::make_unique<FaultFile>(this, name, std::move(inner));
+    return status;
+  }
+
+  // The file is made by the real Env's CreateLike, with its protection from
+  // the start; logged as a create.
+  Status CreateLike(const std::string& name, const std::string& model, std::unique_ptr<File>* file) override {
+    Status status = Enter(FileOp::kCreate, name);
+    if (!status.ok()) return status;
+    std::unique_ptr<File> inner;
+    status = base_->CreateLike(name, model, &inner);
     if (status.ok()) *file = std::make_unique<FaultFile>(this, name, std::move(inner));
     return status;
   }
@@ -125,11 +152,33 @@ class FaultEnv final : public Env {
     }
     Status Write(const void* data, std::size_t n) override {
       Status status = env_->Enter(FileOp::kWrite, name_);
+      if (status.ok() && env_->disk_limited_) {
+        // Only bytes past the end of the file take room.
+        std::int64_t at = 0, size = 0;
+        inner_->Position(&at);
+        inner_->Size(&size);
+        const std::size_t over = static_cast<std::size_t>(std::max<std::int64_t>(size - at, 0));
+        const std::size_t growth = n > over ? n - over : 0;
+        if (growth > env_->disk_left_) {
+          const std::size_t fits = over + env_->disk_left_;
+          env_->disk_left_ = 0;
+          if (fits > 0) inner_->Write(data, fits);
+          return Status::Error(kDiskFull);
+        }
+        env_->disk_left_ -= growth;
+      }
       if (status.ok()) return inner_->Write(data, n);
       if (env_->short_write_ && n / 2 > 0) inner_->Write(data, n / 2);
       return status;
     }
-    Status Truncate() override { return Pass(FileOp::kTruncate, [&] { return inner_->Truncate(); }); }
+    Status Truncate() override {
+      return Pass(FileOp::kTruncate, [&] {
+        std::int64_t at = 0, size = 0;
+        if (env_->disk_limited_ && inner_->Position(&at).ok() && inner_->Size(&size).ok() && size > at)
+          env_->disk_left_ += static_cast<std::size_t>(size - at);  // the room the cut frees
+        return inner_->Truncate();
+      });
+    }
     Status Sync() override { return Pass(FileOp::kSync, [&] { return inner_->Sync(); }); }
     Status Close() override {
       Status status = env_->Enter(FileOp::kClose, name_);
@@ -161,15 +210,23 @@ class FaultEnv final : public Env {
     FileOpRecord record{op, name};
     if (op == FileOp::kRename || op == FileOp::kDelete) record.open_handles = open_[name];
     log_.push_back(record);
-    return log_.size() == fail_at_ ? injected_ : Status::OK();
+    if (watch_) watch_(record);
+    if (log_.size() == fail_at_) return injected_;
+    for (std::size_t k : also_fail_at_)
+      if (log_.size() == k) return injected_;
+    return Status::OK();
   }
 
   Env* base_;
   std::vector<FileOpRecord> log_;
   std::map<std::string, int> open_;
   std::size_t fail_at_ = 0;
+  std::vector<std::size_t> also_fail_at_;
   Status injected_;
   bool short_write_ = false;
+  std::function<void(const FileOpRecord&)> watch_;
+  bool disk_limited_ = false;
+  std::size_t disk_left_ = 0;
 };
 
 }  // namespace zorbant

@@ -1,16 +1,14 @@
 // Every file operation of the writer and the reader made to fail in turn, on
-// real files: the failure reaches the caller with its own message, and what
-// is left on disk is what the writer promises for that step:
-//   - before the file is renamed aside: the file unchanged;
-//   - after the rename: NAME.old holds the whole old content, and NAME, if it
-//     was made, what was written into it so far;
-//   - while the tag at the end is written: the old bytes up to its place,
-//     then as much of the tag as was written, the rest not cut;
-//   - a failed delete of NAME.old at the end counts as done.
-// The reader never writes, and every file either opens is closed again.
+// real files, and a disk that fills up at every byte the writer writes: the
+// failure reaches the caller with its own message, and the file holds exactly
+// its bytes from before the write, whatever step failed.  Only the deletion of
+// NAME.old once the new file is on disk may fail unreported: the write is
+// done then, and the copy stays.  The reader never writes, and every file
+// either opens is closed again.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -76,45 +74,21 @@ std::vector<WriteCase> WriteCases() {
   };
 }
 
-// What one write does, worked out from the case: the file before (old), the
-// file once the start is settled and before the tag at the end is written
-// (settled), the place of that tag in it, and the file after (done).
+// What one write does, worked out from the case: the file before (old) and
+// after (done).
 struct Expected {
-  std::string old, settled, tag, done;
-  std::size_t place = 0;
+  std::string old, done;
   bool rewrite = false;
 };
 
 Expected Expect(const WriteCase& c) {
   Expected e;
   e.old = c.leading + c.audio + c.trailing;
-  e.tag = Bytes(c.tag);
+  const std::string tag = Bytes(c.tag);
   const bool tag_at_start = c.tag.TagAtStart && VersionToBlock(c.tag.Version) >= 2000;
-  const std::string start = tag_at_start ? e.tag : "";
   e.rewrite = tag_at_start || !c.leading.empty();
-  e.settled = e.rewrite ? start + c.audio + c.trailing : e.old;
-  e.place = (e.rewrite ? start.size() : 0) + c.audio.size();
-  e.done = e.settled.substr(0, e.place) + e.tag;
+  e.done = (tag_at_start ? tag : "") + c.audio + tag;
   return e;
-}
-
-// |got| is |base| with the first m bytes of |tag| written at |place|, for
-// some m, and not cut.
-::testing::AssertionResult IsPartlyWritten(const std::string& got, const std::string& base, std::size_t place,
-                                           const std::string& tag) {
-  if (got.size() < base.size()) return ::testing::AssertionFailure() << "cut to " << got.size() << " bytes";
-  if (got.compare(0, place, base, 0, place) != 0)
-    return ::testing::AssertionFailure() << "bytes before the tag's place changed";
-  std::size_t same = 0;  // how much of the tag stands at |place|
-  while (same < tag.size() && place + same < got.size() && got[place + same] == tag[same]) ++same;
-  if (got.size() > base.size()) {
-    if (got.size() - place <= same) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "grew by bytes that are not the tag";
-  }
-  std::size_t agree_from = got.size();  // got and base agree from here to the end
-  while (agree_from > place && got[agree_from - 1] == base[agree_from - 1]) --agree_from;
-  if (agree_from - place <= same) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "bytes after the tag's place are neither tag nor old";
 }
 
 std::vector<std::pair<Status, bool>> FaultsFor(FileOp op) {
@@ -139,7 +113,19 @@ void ExpectHandlesClosed(const FaultEnv& env) {
 
 class WriterFaults : public ::testing::TestWithParam<WriteCase> {};
 
-TEST_P(WriterFaults, EveryStepLeavesWhatTheFailureRulesSay) {
+// Runs the case's write on |env|; gives the failure's message, empty when
+// there was none.
+std::string WriteOn(FaultEnv& env, const WriteCase& c, const std::string& name) {
+  TApeTag tag = OnEnv(c.tag, &env);
+  try {
+    tag.WriteToFile(name);
+  } catch (const EFailure& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST_P(WriterFaults, EveryStepFailingLeavesTheFileAsItWas) {
   const WriteCase& c = GetParam();
   const Expected e = Expect(c);
   ScratchDir dir;
@@ -148,18 +134,13 @@ TEST_P(WriterFaults, EveryStepLeavesWhatTheFailureRulesSay) {
   // Without a fault: the result, and the operations to fail one by one.
   WriteWholeFile(name, e.old);
   FaultEnv probe;
-  TApeTag clean = OnEnv(c.tag, &probe);
-  clean.WriteToFile(name);
+  ASSERT_EQ(WriteOn(probe, c, name), "");
   ASSERT_EQ(ReadWholeFile(name), e.done);
   ASSERT_FALSE(FileExists(old_name));
   ExpectHandlesClosed(probe);
   const std::vector<FileOpRecord> trace = probe.log();
-  const std::size_t rename_at = IndexOf(trace, FileOp::kRename);
   const std::size_t delete_at = IndexOf(trace, FileOp::kDelete);
-  std::size_t tag_write_at = 0;
-  for (std::size_t i = 0; i < trace.size(); ++i)
-    if (trace[i].op == FileOp::kWrite) tag_write_at = i;
-  ASSERT_EQ(e.rewrite, rename_at < trace.size());
+  ASSERT_EQ(e.rewrite, IndexOf(trace, FileOp::kRename) < trace.size());
 
   for (std::size_t i = 0; i < trace.size(); ++i) {
     const FileOpRecord& op = trace[i];
@@ -170,27 +151,16 @@ TEST_P(WriterFaults, EveryStepLeavesWhatTheFailureRulesSay) {
       std::filesystem::remove(old_name);
       FaultEnv env;
       env.FailAt(i + 1, status, short_write);
-      TApeTag tag = OnEnv(c.tag, &env);
-      std::string failure;
-      try {
-        tag.WriteToFile(name);
-      } catch (const EFailure& error) {
-        failure = error.what();
-      }
+      const std::string failure = WriteOn(env, c, name);
       ExpectHandlesClosed(env);
       ASSERT_GT(env.log().size(), i);
       ASSERT_EQ(env.log()[i].op, op.op);
 
-      const bool closes_old = op.op == FileOp::kClose && op.name == old_name;
-      if (i == delete_at || (closes_old && failure.empty())) {
-        // Neither matters once the copy is back: the write is done.
+      if (i == delete_at) {
+        // The new file is on disk: the write is done, and the copy stays.
         EXPECT_EQ(failure, "");
         EXPECT_EQ(ReadWholeFile(name), e.done);
-        if (i == delete_at) {
-          EXPECT_EQ(ReadWholeFile(old_name), e.old);
-        } else {
-          EXPECT_FALSE(FileExists(old_name));
-        }
+        EXPECT_EQ(ReadWholeFile(old_name), e.old);
         continue;
       }
       if (status.IsAlreadyExists()) {
@@ -198,28 +168,112 @@ TEST_P(WriterFaults, EveryStepLeavesWhatTheFailureRulesSay) {
       } else {
         EXPECT_EQ(failure, status.Message());
       }
-      const bool before = e.rewrite ? i <= rename_at : i < tag_write_at;
-      const bool aside = e.rewrite && i > rename_at && i < delete_at;
-      if (before) {
-        EXPECT_EQ(ReadWholeFile(name), e.old) << "the file changed before it was moved aside";
-        EXPECT_FALSE(FileExists(old_name));
-      } else if (aside) {
-        ASSERT_TRUE(FileExists(old_name)) << "the old content is gone";
-        EXPECT_EQ(ReadWholeFile(old_name), e.old);
-        if (FileExists(name)) {
-          const std::string got = ReadWholeFile(name);
-          EXPECT_EQ(got, e.settled.substr(0, got.size())) << "the new file is not what was copied so far";
-        }
-      } else {
-        EXPECT_FALSE(FileExists(old_name));
-        // Whole and cut, when only the close failed.
-        const std::string got = ReadWholeFile(name);
-        if (got != e.done) {
-          EXPECT_TRUE(IsPartlyWritten(got, e.settled, e.place, e.tag));
-        }
-      }
+      EXPECT_TRUE(ReadWholeFile(name) == e.old) << "the file is not what it was";
+      EXPECT_FALSE(FileExists(old_name));
     }
   }
+}
+
+// The disk has room for k more bytes, for every k short of the room the write
+// needs at which a byte of a new tag would go (and every 61st of the copy
+// between); with the room it needs, the write is done.
+TEST_P(WriterFaults, AFullDiskAtEveryByteLeavesTheFileAsItWas) {
+  const WriteCase& c = GetParam();
+  const Expected e = Expect(c);
+  ScratchDir dir;
+  const std::string name = dir / "song.mpc", old_name = name + ".old";
+  const std::size_t tag = Bytes(c.tag).size();
+  // A rewrite makes a whole new file; a write in place only grows one.
+  const std::size_t needed = e.rewrite ? e.done.size() : std::max(e.done.size(), e.old.size()) - e.old.size();
+  for (std::size_t k = 0; k <= needed; ++k) {
+    if (k > tag + 64 && k + tag + 64 < needed && k % 61 != 0) continue;
+    SCOPED_TRACE("room for " + std::to_string(k) + " bytes of " + std::to_string(needed));
+    WriteWholeFile(name, e.old);
+    FaultEnv env;
+    env.DiskFullAfter(k);
+    EXPECT_EQ(WriteOn(env, c, name), k < needed ? "Disk full" : "");
+    ExpectHandlesClosed(env);
+    ASSERT_TRUE(ReadWholeFile(name) == (k < needed ? e.old : e.done)) << "the file is not what it should be";
+    ASSERT_FALSE(FileExists(old_name));
+  }
+}
+
+// A failure in a file whose tag the writer would not take says so: the
+// message as it stands, then what is damaged.
+TEST(WriterFaultsOnADamagedTag, NameTheDamage) {
+  ScratchDir dir;
+  const std::string name = dir / "song.mpc";
+  TApeTagHeader footer;
+  footer.Version = 2000;
+  footer.TagSize = 60000;  // into the audio
+  footer.ItemCount = 1;
+  const std::string old = AudioBytes(70000) + EncodeBlock(footer);
+  WriteWholeFile(name, old);
+  FaultEnv probe;
+  TApeTag clean = OnEnv(MakeTag(2, false, {{"Artist", u"New"}}), &probe);
+  clean.WriteToFile(name);
+  std::size_t write_at = 0;
+  for (std::size_t i = 0; i < probe.log().size() && write_at == 0; ++i)
+    if (probe.log()[i].op == FileOp::kWrite) write_at = i + 1;
+  WriteWholeFile(name, old);
+  FaultEnv env;
+  env.FailAt(write_at, Status::Error(kDiskFull));
+  TApeTag tag = OnEnv(MakeTag(2, false, {{"Artist", u"New"}}), &env);
+  try {
+    tag.WriteToFile(name);
+    ADD_FAILURE() << "no failure";
+  } catch (const EFailure& error) {
+    EXPECT_STREQ(error.what(), "Disk full");
+    EXPECT_EQ(error.Detail(), "its APE tag is damaged: item 1 runs past the tag");
+  }
+  EXPECT_TRUE(ReadWholeFile(name) == old);
+}
+
+// When even putting the old file back fails, the failure says where the old
+// content is, and it is there.
+TEST(WriterFaultsTwice, ARewriteThatCannotPutTheFileBackSaysWhereItIs) {
+  ScratchDir dir;
+  const std::string name = dir / "song.mpc", old_name = name + ".old";
+  const std::string old = kLeading + kAudio;
+  const TApeTag tag = MakeTag(2, false, {{"Artist", u"New"}});
+  const auto first = [](const std::vector<FileOpRecord>& log, FileOp op, const std::string& file, std::size_t from) {
+    for (std::size_t i = from; i < log.size(); ++i)
+      if (log[i].op == op && log[i].name == file) return i + 1;
+    return std::size_t{0};
+  };
+  // The first write into the new file fails; then the deletion of that file
+  // fails too, so the old one cannot take its name back.
+  WriteWholeFile(name, old);
+  FaultEnv once;
+  std::size_t write_at = 0;
+  {
+    FaultEnv probe;
+    TApeTag clean = OnEnv(tag, &probe);
+    clean.WriteToFile(name);
+    write_at = first(probe.log(), FileOp::kWrite, name, 0);
+    ASSERT_GT(write_at, 0u);
+  }
+  WriteWholeFile(name, old);
+  once.FailAt(write_at, Status::Error(kInjected));
+  TApeTag first_try = OnEnv(tag, &once);
+  EXPECT_THROW(first_try.WriteToFile(name), EInOutError);
+  const std::size_t delete_at = first(once.log(), FileOp::kDelete, name, write_at);
+  ASSERT_GT(delete_at, 0u);
+
+  WriteWholeFile(name, old);
+  FaultEnv twice;
+  twice.FailAt(write_at, Status::Error(kInjected));
+  twice.AlsoFailAt(delete_at);
+  TApeTag second_try = OnEnv(tag, &twice);
+  try {
+    second_try.WriteToFile(name);
+    ADD_FAILURE() << "no failure";
+  } catch (const EFailure& error) {
+    EXPECT_STREQ(error.what(), kInjectedMessage);
+    EXPECT_EQ(error.Detail(), "its old content is in " + old_name);
+  }
+  EXPECT_EQ(ReadWholeFile(old_name), old);
+  ExpectHandlesClosed(twice);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriterFaults, ::testing::ValuesIn(WriteCases()),

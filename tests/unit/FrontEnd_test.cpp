@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "app/FailurePath.h"
 #include "app/FileNames.h"
 #include "app/Report.h"
 #include "app/RunAndWait.h"
@@ -117,6 +118,28 @@ TEST(ReportItemLine, KeysArePaddedToTwelve) {
 
 // In the C locale of the tests' environment (under Wine: English, United
 // States).
+// A failure about a file names it after the message, and then what is wrong
+// with the file's tag when the failure says so.
+TEST(FailureAboutAFile, NamesTheFileAndThenTheDamage) {
+  const auto message_of = [](const EFailure& failure) {
+    try {
+      ThrowAbout(failure, "SRC.ape");
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(error.ErrorCode(), kReadBeyondEnd);
+      return std::string(error.what());
+    } catch (const EFailure& error) {
+      return std::string(error.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(message_of(EInOutError(kReadBeyondEnd)), "Read beyond end of file: SRC.ape");
+  EXPECT_EQ(message_of(EInOutError(kReadBeyondEnd, "Read beyond end of file",
+                                   "its APE tag is damaged: item 18 runs past the tag")),
+            "Read beyond end of file: SRC.ape (its APE tag is damaged: item 18 runs past the tag)");
+  EXPECT_EQ(message_of(EFailure("Out of memory", "its old content is in SRC.ape.old")),
+            "Out of memory: SRC.ape (its old content is in SRC.ape.old)");
+}
+
 TEST(TextToDouble, WholeTextMustBeOneNumber) {
   Env* env = Env::Default();
   struct Case {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,28 +73,28 @@ class FullDisk : public ::testing::Test {
   bool mounted_ = false;
 };
 
-TEST_F(FullDisk, InPlaceWriteStopsWithDiskFullAndKeepsTheAudio) {
+TEST_F(FullDisk, InPlaceWriteStopsWithDiskFullAndPutsTheFileBack) {
   // The audio ends 40 bytes short of a page: the first 40 bytes of the tag
-  // fit, the rest does not.
+  // fit, the rest does not.  The old tag at the end, when there is one, is
+  // overwritten first and must come back.
   const std::string name = dir_ / "song.mpc";
   const std::string audio = AudioBytes(16 * kPage - 40);
-  WriteWholeFile(name, audio);
-  Fill(0);
-
-  TApeTag tag = Tag(false);
-  EXPECT_EQ(Failure(tag, name), "Disk full");
-  const std::string got = ReadWholeFile(name);
-  const std::string bytes = Tag(false).ToBytes();
-  ASSERT_GE(got.size(), audio.size());
-  EXPECT_LT(got.size(), audio.size() + bytes.size());
-  EXPECT_EQ(got.substr(0, audio.size()), audio);
-  EXPECT_EQ(got.substr(audio.size()), bytes.substr(0, got.size() - audio.size()));
-  EXPECT_FALSE(FileExists(name + ".old"));
+  for (const std::string& old_tag : {std::string(), Tag(false).ToBytes()}) {
+    SCOPED_TRACE(old_tag.empty() ? "no tag before" : "a tag before");
+    WriteWholeFile(name, audio + old_tag);
+    Fill(0);
+    TApeTag tag = Tag(false);
+    tag.SetValue("Cover Art (Front)", StringToByteArray(std::string(3 * kPage, '\x89')));
+    EXPECT_EQ(Failure(tag, name), "Disk full");
+    EXPECT_TRUE(ReadWholeFile(name) == audio + old_tag) << "the file is not what it was";
+    EXPECT_FALSE(FileExists(name + ".old"));
+    std::remove((dir_ / "filler").c_str());
+  }
 }
 
 class FullDiskRewrite : public FullDisk, public ::testing::WithParamInterface<std::size_t> {};
 
-TEST_P(FullDiskRewrite, StopsWithDiskFullAndTheOldCopyHoldsEverything) {
+TEST_P(FullDiskRewrite, StopsWithDiskFullAndPutsTheFileBack) {
   const std::string name = dir_ / "song.mpc";
   const std::string old = AudioBytes(100 * 1024) + Tag(false).ToBytes();
   WriteWholeFile(name, old);
@@ -101,12 +102,8 @@ TEST_P(FullDiskRewrite, StopsWithDiskFullAndTheOldCopyHoldsEverything) {
 
   TApeTag tag = Tag(true);
   EXPECT_EQ(Failure(tag, name), "Disk full");
-  EXPECT_EQ(ReadWholeFile(name + ".old"), old);
-  // The new file holds what was written into it so far: the tag, then audio.
-  const std::string settled = Tag(true).ToBytes() + old;
-  const std::string got = ReadWholeFile(name);
-  EXPECT_LT(got.size(), settled.size());
-  EXPECT_EQ(got, settled.substr(0, got.size()));
+  EXPECT_TRUE(ReadWholeFile(name) == old) << "the file is not what it was";
+  EXPECT_FALSE(FileExists(name + ".old"));
 }
 
 // No room even for the tag at the start, and room for part of the copy.

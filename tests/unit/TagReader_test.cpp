@@ -118,12 +118,53 @@ TEST_F(TagReader, TagBeforeAnId3v1TagIsReadAsAtTheEnd) {
   // No room for a block before it: no tag, no failure.
   EXPECT_FALSE(Read(Audio(31) + Id3v1()).Exists);
   EXPECT_FALSE(Read(Id3v1()).Exists);
-  // The same checks as at the very end; the ID3v1 bytes are never an item.
-  EXPECT_EQ(FailureOf(Audio(10) + Block(2000, 50, 1, 0xA0000000u) + Id3v1()), "Read beyond end of file");
-  EXPECT_EQ(FailureOf(Audio(10) + Item("Artist", "Abc") + Block(2000, 50, 2, 0x80000000u) + Id3v1()),
-            "Read beyond end of file");
-  EXPECT_EQ(FailureOf(Audio(10) + Item("Artist", "Abc") + Block(2000, 50, -1, 0x80000000u) + Id3v1()),
-            "Range check error");
+  // The same checks as at the very end; the ID3v1 bytes are never an item:
+  // a last item whose size runs past the footer ends the list there.
+  for (std::int32_t version : {1000, 2000}) {
+    SCOPED_TRACE(version);
+    // Its size reaches into the ID3v1 tag, not past the end of the file.
+    const std::string bad = Item(100, 0, "Comment", "short");
+    const std::string two = Item("Artist", "Abc") + bad;
+    TApeTag& tag = Read(Audio(10) + two + Block(version, 32 + static_cast<std::int32_t>(two.size()), 2, 0) + Id3v1());
+    EXPECT_TRUE(tag.Exists && tag.TagAtEnd);
+    ExpectItems(tag, {{"Artist", u"Abc"}});
+    EXPECT_EQ(tag.Damage, "item 2 runs past the tag");
+    tag_ = TApeTag();
+  }
+  EXPECT_FALSE(Read(Audio(10) + Block(2000, 50, 1, 0xA0000000u) + Id3v1()).Exists);
+}
+
+// A tag whose last value puts "TAG" 128 bytes before the end of the file is
+// the tag at the end, not the bytes before an ID3v1 tag.
+TEST_F(TagReader, TagThatEndsTheFileIsReadWhateverItsLastValueHolds) {
+  for (std::int32_t version : {1000, 2000}) {
+    const std::string value = "TAG" + std::string(version == 1000 ? 92 : 93, 'c');
+    const std::string items = Item("Artist", "Abc") + Item("Comment", version == 1000 ? value + '\0' : value);
+    TApeTag& tag = Read(Audio(300) + Tag(version, items, 2));
+    const std::string bytes = ReadAll(path_);
+    ASSERT_EQ(bytes.substr(bytes.size() - 128, 3), "TAG");
+    EXPECT_TRUE(tag.Exists && tag.TagAtEnd);
+    ExpectItems(tag, {{"Artist", u"Abc"}, {"Comment", std::u16string(value.begin(), value.end())}});
+    tag_ = TApeTag();
+  }
+}
+
+// A tag, a Lyrics3v2 block (its size in six digits, then "LYRICS200") and an
+// ID3v1 tag, as mutagen's apev2-lyricsv2 file has them.
+TEST_F(TagReader, TagBeforeALyrics3v2BlockAndAnId3v1TagIsRead) {
+  const std::string lyrics = "LYRICSBEGININD0000210";
+  const std::string gains = Item("REPLAYGAIN_TRACK_GAIN", "-5.20 dB") + Item("REPLAYGAIN_TRACK_PEAK", "0.98") +
+                            Item("REPLAYGAIN_ALBUM_GAIN", "-4.10 dB");
+  const std::string tag_bytes = Tag(2000, gains, 3);
+  TApeTag& tag = Read(Audio(500) + tag_bytes + lyrics + "000021LYRICS200" + Id3v1());
+  EXPECT_TRUE(tag.Exists && tag.TagAtEnd);
+  ASSERT_EQ(tag.Count(), 3);
+  EXPECT_EQ(tag.Items[2].Value, u"-4.10 dB");
+  tag_ = TApeTag();
+  // A size that does not lead to "LYRICSBEGIN" is no Lyrics3v2 block.
+  for (const char* size : {"000022", "000020", "00002x", "999999"}) {
+    EXPECT_FALSE(Read(Audio(500) + tag_bytes + lyrics + size + "LYRICS200" + Id3v1()).Exists) << size;
+  }
 }
 
 TEST_F(TagReader, NoTagLeavesPlacementAsItWas) {
@@ -202,35 +243,102 @@ TEST_F(TagReader, VersionFromTheBlock) {
   EXPECT_EQ(Read(Audio(10) + Block(2000, 32, 0, 0x80000000u)).Count(), 0);
 }
 
-TEST_F(TagReader, CorruptTagsFailWithTheirMessage) {
+// Damaged tags give what can be read of them, as mutagen and TagLib do, and
+// say what is wrong; no byte outside the item area is ever part of an item.
+TEST_F(TagReader, DamagedTagsGiveTheItemsBeforeTheDamage) {
   const std::string one = Item("Artist", "Abc");
+  const std::string two = one + Item("Title", "Tt");
+  const auto footer = [](const std::string& items, std::int32_t count) {
+    return Block(2000, 32 + static_cast<std::int32_t>(items.size()), count, 0x80000000u);
+  };
   struct Case {
     const char* what;
     std::string bytes;
-    std::string message;
+    bool exists;
+    std::vector<Expected> items;
+    std::string damage;
   } cases[] = {
-      {"more items than stored", Audio(10) + one + Block(2000, 50, 2, 0x80000000u),
-       "Read beyond end of file"},
-      {"key without its zero byte",
-       Block(2000, 100, 1, 0xA0000000u) + std::string("\x01\0\0\0\0\0\0\0", 8) + std::string(200, 'k'),
-       "Read beyond end of file"},
-      {"value past the end", Audio(10) + Item(1000, 0, "A", "short") + Block(2000, 47, 1, 0),
-       "Read beyond end of file"},
-      {"header as the end block", Audio(10) + Block(2000, 50, 1, 0xA0000000u),
-       "Read beyond end of file"},
-      {"negative count", Audio(10) + one + Block(2000, 50, -1, 0x80000000u), "Range check error"},
-      {"huge count", Audio(10) + one + Block(2000, 50, 0x7FFFFFFF, 0x80000000u),
-       "Read beyond end of file"},
-      {"huge value size", Audio(10) + Item(0xFFFFFFFFu, 0, "A", "") + Block(2000, 42, 1, 0),
-       "Read beyond end of file"},
+      {"more items announced than stored", Audio(10) + two + footer(two, 3), true,
+       {{"Artist", u"Abc"}, {"Title", u"Tt"}}, ""},
+      {"huge count", Audio(10) + two + footer(two, 0x7FFFFFFF), true, {{"Artist", u"Abc"}, {"Title", u"Tt"}}, ""},
+      {"negative count read as the unsigned number it is", Audio(10) + two + footer(two, -1), true,
+       {{"Artist", u"Abc"}, {"Title", u"Tt"}}, ""},
+      {"fewer announced than stored", Audio(10) + two + footer(two, 1), true, {{"Artist", u"Abc"}}, ""},
+      {"key running into the footer", Audio(10) + one + std::string("\x01\0\0\0\0\0\0\0", 8) + "name_value" +
+                                          Block(2000, 32 + 18 + 18, 2, 0x80000000u),
+       true, {{"Artist", u"Abc"}}, "item 2 runs past the tag"},
+      {"value running into the footer", Audio(10) + one + Item(100, 0, "Title", "T") + Block(2000, 32 + 18 + 15, 2, 0),
+       true, {{"Artist", u"Abc"}}, "item 2 runs past the tag"},
+      {"huge value size", Audio(10) + one + Item(0xFFFFFFFFu, 0, "A", "") + Block(2000, 32 + 18 + 10, 2, 0), true,
+       {{"Artist", u"Abc"}}, "item 2 runs past the tag"},
+      {"size and flags cut by the footer", Audio(10) + one + std::string("\x01\0\0", 3) + Block(2000, 32 + 18 + 3, 2, 0), true,
+       {{"Artist", u"Abc"}}, "item 2 runs past the tag"},
+      {"first item running past the tag", Audio(10) + Item(100, 0, "Title", "T") + Block(2000, 32 + 15, 1, 0),
+       false, {}, "item 1 runs past the tag"},
+      {"header as the end block", Audio(10) + Block(2000, 50, 1, 0xA0000000u), false, {},
+       "its footer is marked as a header"},
+      {"size reaching before the file", Audio(10) + Block(2000, 100000, 1, 0x80000000u), false, {},
+       "its size reaches before the start of the file"},
+      {"size below a footer's", Audio(10) + Block(2000, 31, 0, 0), false, {}, "its size is smaller than its footer"},
+      {"no count for the items it holds", Audio(10) + one + footer(one, 0), false, {}, "its item count is 0"},
+      {"header whose size misses its footer", Block(2000, 40, 1, 0xA0000000u) + one + footer(one, 1) + Audio(40),
+       false, {}, "its size does not lead to its footer"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FailureOf(c.bytes), c.message) << c.what;
+    SCOPED_TRACE(c.what);
+    TApeTag& tag = Read(c.bytes);
+    EXPECT_EQ(tag.Exists, c.exists);
+    ExpectItems(tag, c.items);
+    EXPECT_EQ(tag.Damage, c.damage);
+    tag_ = TApeTag();
   }
-  // The items would begin before the start of the file: the platform's own
-  // error for that seek.
-  const std::string message = FailureOf(Audio(10) + Block(2000, 100000, 1, 0x80000000u));
-  EXPECT_EQ(message.rfind("I/O error ", 0), 0u) << message;
+}
+
+// Text that is not UTF-8 is Windows-1252: one character per byte, never one
+// that swallows the bytes after it.  Binary values stay byte for byte.  A
+// version 1.0 value is in the system's code page; where that is not UTF-8
+// (Windows without the program's manifest), it is read through it.
+TEST_F(TagReader, TextThatIsNotUtf8IsReadAsWindows1252) {
+  struct Case {
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {"Caf\xe9 del Mar", u"Caf\u00e9 del Mar"},
+      {"\xee" "ame", u"\u00eeame"},
+      {"\x80\x81\x8d\x8f\x90\x9d\x9f\xa0\xff", u"\u20ac\u0081\u008d\u008f\u0090\u009d\u0178\u00a0\u00ff"},
+      {"\xc3\xa9 stays UTF-8", u"\u00e9 stays UTF-8"},
+      {"overlong \xc0\xaf", u"overlong \u00c0\u00af"},
+      {"surrogate \xed\xa0\x80", u"surrogate \u00ed\u00a0\u20ac"},
+      {"cut \xe2\x82", u"cut \u00e2\u201a"},
+      {"past U+10FFFF \xf4\x90\x80\x80", u"past U+10FFFF \u00f4\u0090\u20ac\u20ac"},
+  };
+  for (std::int32_t version : {1000, 2000}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(test::HexOf(c.bytes) + " in version " + std::to_string(version));
+      const std::string value = version == 1000 ? c.bytes + '\0' : c.bytes;
+      const std::string items = Item("Title", value) + Item("Cover", c.bytes, 2);
+      TApeTag& tag = Read(Audio(20) + Tag(version, items, 2));
+      ASSERT_EQ(tag.Count(), 2);
+      const bool code_page = version == 1000 && tag.env().CodePageToWide("\xc3\xa9") != u"\u00e9";
+      EXPECT_EQ(tag.Items[0].Value, code_page ? tag.env().CodePageToWide(c.bytes) : c.text);
+      EXPECT_EQ(tag.Items[1].Bytes, version == 2000 ? c.bytes : c.bytes.substr(0, c.bytes.find('\0')));
+      tag_ = TApeTag();
+    }
+  }
+}
+
+// Keys that differ only in the case of ASCII letters are one item: the last
+// one read wins, at the place of the first, spelt as the first was.
+TEST_F(TagReader, KeysThatDifferInCaseAloneAreOneItem) {
+  const std::string items = Item("nAme", "first") + Item("Artist", "A") + Item("name", "second") +
+                            Item("NAME", "third") + Item("\xc3\x89t\xc3\xa9", "x") + Item("\xc3\xa9T\xc3\xa9", "y") +
+                            Item("Cover", "\x01\x02", 2) + Item("cover", "\x03", 2);
+  TApeTag& tag = Read(Audio(20) + Tag(2000, items, 8));
+  ExpectItems(tag, {{"nAme", u"third"},
+                    {"Artist", u"A"},
+                    {"\xc3\x89t\xc3\xa9", u"x"},  // letters outside ASCII make other keys
+                    {"\xc3\xa9T\xc3\xa9", u"y"},
+                    {"Cover", u"", false, true, "\x03"}});
 }
 
 TEST_F(TagReader, FileFailures) {

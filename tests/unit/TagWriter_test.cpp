@@ -265,23 +265,95 @@ TEST_F(TagWriter, AnExistingCopyIsNeverReplaced) {
   EXPECT_EQ(ReadAll(path_ + ".old"), "the user's own file");
 }
 
-TEST_F(TagWriter, LeadingTagRunningPastTheEndIsRefusedBeforeAnythingChanges) {
-  // A header whose size would make the copy skip every byte of the audio.
-  const std::string before = Block(2000, 1 << 30, 1, 0xA0000000u) + Audio(500);
-  WriteAll(path_, before);
-  TApeTag tag = TagOf(2.0f, {{"Artist", "Abc"}});
-  EXPECT_EQ(FailureOf(tag, path_), "Read beyond end of file");
-  EXPECT_EQ(ReadAll(path_), before);
-  EXPECT_FALSE(FileExists(path_ + ".old"));
+// Blocks that the reader would not take for a tag are no tag to the writer
+// either: their bytes stay, and the new tag follows them.  Each of these once
+// cost audio or grew the file by gigabytes.
+TEST_F(TagWriter, BlocksTheReaderWouldNotTakeStayAndTheTagFollowsThem) {
+  const std::string audio = Audio(70000);
+  const std::string item = Item("Artist", "Abc");
+  struct Case {
+    const char* what;
+    std::string before;
+  } cases[] = {
+      {"header whose size runs past the end", Block(2000, 1 << 30, 1, 0xA0000000u) + Audio(500)},
+      {"header whose size falls short of its footer",
+       Block(2000, 40, 1, 0xA0000000u) + item + Block(2000, 50, 1, 0x80000000u) + Audio(500)},
+      {"header without its footer", Block(2000, 50, 1, 0xA0000000u) + item + Audio(500)},
+      {"footer reaching before the start", Audio(10) + Block(2000, 1000, 0, 0x80000000u)},
+      {"fake footer whose size reaches into the audio", audio + Block(2000, 60000, 1, 0)},
+      {"footer whose size has its top bit set", audio + Block(2000, -60000, 1, 0)},
+      {"footer smaller than itself", audio + Block(2000, 31, 0, 0)},
+      {"footer that is a header", audio + Block(2000, 32, 0, 0xA0000000u)},
+      {"footer that counts no items but holds some", audio + item + Block(2000, 50, 0, 0)},
+      {"footer whose first item runs past it", audio + Item(1000, 0, "Artist", "Abc") + Block(2000, 50, 1, 0)},
+  };
+  for (const Case& c : cases) {
+    for (bool at_start : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (at_start ? ", tag at the start asked for" : ""));
+      TApeTag tag = TagOf(2.0f, {{"Artist", "Abc"}});
+      tag.TagAtStart = at_start;
+      EXPECT_EQ(Write(tag, c.before), (at_start ? kArtistV2 : "") + c.before + kArtistV2);
+    }
+  }
 }
 
-TEST_F(TagWriter, FooterReachingBeforeTheStartIsThePlatformsSeekError) {
-  const std::string before = Audio(10) + Block(2000, 1000, 0, 0x80000000u);
-  WriteAll(path_, before);
-  TApeTag tag = TagOf(2.0f, {{"Artist", "Abc"}});
-  const std::string message = FailureOf(tag, path_);
-  EXPECT_EQ(message.rfind("I/O error ", 0), 0u) << message;
-  EXPECT_EQ(ReadAll(path_), before);
+// A 128-byte ID3v1 tag stays the file's last bytes, and a Lyrics3v2 block
+// before it stays right before it: the APE tag goes in front of both.
+TEST_F(TagWriter, AnId3v1TagStaysLast) {
+  const std::string audio = Audio(3000);
+  const std::string id3 = "TAG" + std::string(124, 'x') + "\x11";
+  const std::string old_tag = Tag(2000, Item("Old", "a longer old value"), 1);
+  const std::string v1_tag = Item("Old", std::string("v\0", 2)) + Block(1000, 46, 1, 0);
+  const std::string lyrics_block = "LYRICSBEGININD0000210";  // 21 bytes, as its size says
+  const std::string lyrics_v2 = lyrics_block + "000021" + "LYRICS200";
+  struct Case {
+    std::string before, after;
+  } cases[] = {
+      {audio + id3, audio + kArtistV2 + id3},
+      {audio + old_tag + id3, audio + kArtistV2 + id3},
+      {audio + v1_tag + id3, audio + kArtistV2 + id3},
+      {audio + old_tag + lyrics_v2 + id3, audio + kArtistV2 + lyrics_v2 + id3},
+      {audio + lyrics_v2 + id3, audio + kArtistV2 + lyrics_v2 + id3},
+      {id3, kArtistV2 + id3},
+      {old_tag + id3, kArtistV2 + id3},
+      // A tag that ends the file is the tag, even with "TAG" 128 bytes
+      // before the end inside it.
+      {audio + Tag(2000, Item("Comment", "TAG" + std::string(93, 'c')), 1), audio + kArtistV2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(test::HexOf(c.before.substr(c.before.size() > 200 ? c.before.size() - 200 : 0)));
+    TApeTag tag = TagOf(2.0f, {{"Artist", "Abc"}});
+    EXPECT_EQ(Write(tag, c.before), c.after);
+    tag.TagAtStart = true;
+    EXPECT_EQ(Write(tag, c.before), kArtistV2 + c.after);
+  }
+}
+
+// Large binary values go into the file from their items, in pieces of their
+// own: the bytes are those of the published layout all the same.
+TEST_F(TagWriter, LargeValuesAreWrittenFromTheirItems) {
+  constexpr std::size_t kFromItem = 64 * 1024;
+  for (std::size_t size : {kFromItem - 1, kFromItem, kFromItem + 1, 3 * kFromItem + 5}) {
+    for (bool at_start : {false, true}) {
+      SCOPED_TRACE(std::to_string(size) + (at_start ? " at both ends" : ""));
+      const std::string cover = Audio(size + 1).substr(1);
+      TApeTag tag;
+      tag.SetValue("Artist", Ansi("A"));
+      tag.SetValue("Cover Art (Front)", StringToByteArray(cover));
+      tag.SetValue("Back", StringToByteArray(cover.substr(0, size / 2)));
+      tag.Items.back().ReadOnly = true;
+      tag.SetValue("Title", Ansi("T"));
+      tag.SetVersionNumber(2);
+      tag.TagAtStart = at_start;
+      const std::string bytes = Tag(2000,
+                                    Item("Artist", "A") + Item("Cover Art (Front)", cover, 2) +
+                                        Item("Back", cover.substr(0, size / 2), 3) + Item("Title", "T"),
+                                    4);
+      EXPECT_TRUE(tag.ToBytes() == bytes);
+      const std::string audio = Audio(1000);
+      EXPECT_TRUE(Write(tag, audio) == (at_start ? bytes : "") + audio + bytes);
+    }
+  }
 }
 
 TEST(TagBytes, AreWhatAnEmptyFileReceives) {

@@ -1,0 +1,72 @@
+// Where the APE tags of a file stand.  A tag is taken only when it passes
+// every check below; the reader reads the tag taken, and the writer replaces
+// it and keeps every other byte.  Both go through LocateTags, so that the
+// writer never takes for a tag what the reader would not read.
+//
+// A tag at the end ends at the end of the file, or right before a 128-byte
+// ID3v1 tag, or right before a Lyrics3v2 block (ending "LYRICS200") that
+// stands before an ID3v1 tag.  Its footer is a tag block without the header
+// bit; its TagSize reaches no further back than the start of the file; its
+// header counts when its footer says it has one and a header stands there.
+// A tag at the start is a header at offset 0 whose TagSize puts a tag block,
+// its footer, inside the file.
+//
+// Items are read from the item area alone: from the header's end, or the
+// footer's start less the TagSize, to the footer's start.  The item count
+// says how many are read; an item that would cross the footer ends the list,
+// and the items before it are kept.  A tag with an item area is taken when
+// at least one item can be read from it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "apetag/ApeTagHeader.h"
+#include "apetag/ApeTagItem.h"
+#include "platform/Env.h"
+
+namespace zorbant {
+
+class TTagInput;
+
+struct TTagSpan {
+  bool found = false;
+  TApeTagHeader block;          // the footer, or for a tag at the start its header
+  std::int64_t begin = 0;       // its first byte: the header, or the first item
+  std::int64_t items = 0;       // the first item
+  std::int64_t items_end = 0;   // the footer
+  std::int64_t end = 0;         // the byte after the footer
+  std::int32_t count = 0;       // the items that can be read
+  std::string damage;           // what is wrong with it; empty when nothing is
+};
+
+struct TTagPlaces {
+  std::int64_t size = 0;
+  TTagSpan start, end;
+  // Where the bytes that stay after a tag at the end begin: a Lyrics3v2 block
+  // and an ID3v1 tag, or nothing (the end of the file).  A tag at the end
+  // ends here; a new one goes here.
+  std::int64_t tail = 0;
+  // What is wrong with a tag block that was not taken for a tag; empty when
+  // there is none.
+  std::string damage;
+  // The file's last bytes, read once; positions from tail_at.
+  std::string tail_bytes;
+  std::int64_t tail_at = 0;
+
+  bool AnyTag() const { return start.found || end.found; }
+  // The tag the reader reads: the one at the end, else the one at the start.
+  const TTagSpan* Chosen() const { return end.found ? &end : start.found ? &start : nullptr; }
+};
+
+// Finds the tags of |file|; only reads it.  Throws EInOutError when a read
+// fails.
+TTagPlaces LocateTags(File& file);
+
+// |n| bytes at |at|, from the bytes LocateTags kept or else from the file.
+std::string BytesAt(File& file, const TTagPlaces& places, std::int64_t at, std::int64_t n);
+
+// Reads the items of |span| into |items|, as many as |span.count| says.
+void ReadItemsOf(File& file, const TTagPlaces& places, const TTagSpan& span, Env& env, TApeTagItems& items);
+
+}  // namespace zorbant

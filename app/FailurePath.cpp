@@ -22,10 +22,11 @@ int ReportFailure(Env& env, const TFailureTarget& target, const std::string& mes
 }
 
 void ThrowAbout(const EFailure& failure, std::string_view name) {
-  std::string message = failure.what();
+  const auto* io = dynamic_cast<const EInOutError*>(&failure);
+  std::string message = io != nullptr ? io->BareMessage() : std::string(failure.what());
   message += kAboutFile;
   message += name;
-  if (const auto* io = dynamic_cast<const EInOutError*>(&failure)) throw EInOutError(io->ErrorCode(), message);
+  if (io != nullptr) throw EInOutError(io->ErrorCode(), message, io->Reason());
   throw EFailure(message);
 }
 

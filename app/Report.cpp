@@ -51,6 +51,7 @@ std::string ReportItemLine(const std::string& key, const std::string& value) {
 
 void WriteReport(const TRunState& state, TReportChannel& channel) {
   channel.WriteLine(std::string(kEncoderStringLabel) + state.EncoderCommand);
+  if (!state.EncoderFile.empty()) channel.WriteLine(std::string(kEncoderFileLabel) + state.EncoderFile);
   if (state.TagMode != 0) {
     channel.WriteLine(std::string(kTagTypeLabel) + std::to_string(state.TagMode));
     channel.WriteLine(kTagsSeparator);

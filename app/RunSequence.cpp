@@ -37,11 +37,14 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
   }
   if (has_log) OpenLogFile(state, arguments, channel);
   if (state.TagMode != 0) WarnOfLeftOutItems(*state.Tag, channel);
-  if (state.Verbose && (state.ConsoleOk || has_log)) WriteReport(state, channel);
+  if (state.Verbose && (state.ConsoleOk || has_log)) {
+    state.EncoderFile = FindEncoder(env, state.EncoderCommand);
+    WriteReport(state, channel);
+  }
   // The encoder appends to the log after us.
   if (has_log) channel.Close();
 
-  RunEncoder(env, state.EncoderCommand, kHideWindow);
+  RunEncoder(env, state.EncoderCommand, kHideWindow, state.EncoderFile);
 
   TApeTag& tag = *state.Tag;
   tag.SetVersionNumber(static_cast<float>(state.TagMode));

@@ -22,6 +22,7 @@ struct TRunState {
   std::string InputFile;
   std::string OutputFile;         // "-" for standard output
   std::string LogFileName;        // once the log file is opened
+  std::string EncoderFile;        // the encoder's file, once looked up for the report
   std::unique_ptr<TApeTag> Tag;   // the tag that is written at the end
 };
 

@@ -35,8 +35,18 @@ inline constexpr std::string_view kPressEnter = "Press Enter to exit";
 inline constexpr std::string_view kEncoderNotStarted = "The encoder could not be started: looked for ";
 inline constexpr std::string_view kNameSeparator = ", ";
 inline constexpr std::string_view kLookedIn = " in ";
-// "The encoder failed with exit code 3"
+// "The encoder failed with exit code 3: /usr/bin/mpcenc"
 inline constexpr std::string_view kEncoderFailed = "The encoder failed with exit code ";
+// "The encoder was ended by signal 11 (SIGSEGV): /usr/bin/mpcenc"
+inline constexpr std::string_view kEncoderEndedBySignal = "The encoder was ended by signal ";
+// "The encoder /usr/bin/mpcenc was found but cannot be started: I/O error 8
+// (not a program this system can run)"
+inline constexpr std::string_view kEncoderFound = "The encoder ";
+inline constexpr std::string_view kCannotBeStarted = " was found but cannot be started: ";
+// "The encoder /usr/bin/mpcenc ran, but its end could not be waited for: ..."
+inline constexpr std::string_view kEndNotWaitedFor = " ran, but its end could not be waited for: ";
+// The report's line after the command line: the file that is run.
+inline constexpr std::string_view kEncoderFileLabel = "Encoder file: ";
 // A failure about a file: its message, this, the file's name ("Invalid
 // filename: D:\Rips\log.txt").
 inline constexpr std::string_view kAboutFile = ": ";

@@ -33,6 +33,12 @@ bool Env::StdinIsInteractive() { return Default() != this && Default()->StdinIsI
 ProcessOutcome Env::RunAndWait(const ProcessLaunch& launch) {
   return Default() != this ? Default()->RunAndWait(launch) : ProcessOutcome{};
 }
+std::string Env::FindProgram(const ProcessLaunch& launch) {
+  return Default() != this ? Default()->FindProgram(launch) : std::string();
+}
+std::string Env::SignalName(int signal_number) {
+  return Default() != this ? Default()->SignalName(signal_number) : std::string();
+}
 bool Env::StartedAsOwnEncoder() { return Default() != this && Default()->StartedAsOwnEncoder(); }
 std::string Env::ProgramFile() { return Default() != this ? Default()->ProgramFile() : std::string(); }
 bool Env::TextToDouble(const std::string& text, double* value) {

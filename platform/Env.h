@@ -51,6 +51,7 @@ struct ProcessLaunch {
   std::string command_line;             // program first, arguments quoted
   std::vector<std::string> arguments;   // the same as words; [0] is the program
   std::vector<std::string> program_names;  // looked up on PATH in this order
+  std::string program_file;             // found already (FindProgram): no search
   std::uint16_t show_window = 0;        // how a window of the child is shown
 };
 
@@ -58,8 +59,17 @@ struct ProcessLaunch {
 struct ProcessOutcome {
   bool started = false;         // it ran and has ended
   std::uint32_t exit_code = 0;  // its exit code, when it ran
-  // When it could not be started: the names it was looked for by, and
-  // where, in words for the user ("the folders of PATH").
+  // POSIX: the signal that ended it instead of an exit, or 0.
+  int end_signal = 0;
+  // The file that was run, or found and could not be run; empty when none
+  // was found.
+  std::string program_file;
+  // A file was found but could not be started, or its end could not be
+  // waited for: why, as the platform says it.  Either way the run failed.
+  Status start_failure;
+  Status wait_failure;
+  // When none could be found: the names it was looked for by, and where, in
+  // words for the user ("the folders of PATH").
   std::vector<std::string> looked_for;
   std::string searched;
 };
@@ -134,6 +144,11 @@ class Env {
   // has ended this process ends by it, without returning.  Tells whether
   // the child ran and with which exit code.
   virtual ProcessOutcome RunAndWait(const ProcessLaunch& launch);
+  // The file that RunAndWait would start for |launch|; empty when none is
+  // found.
+  virtual std::string FindProgram(const ProcessLaunch& launch);
+  // The name of a signal ("SIGSEGV"); empty where there is none.
+  virtual std::string SignalName(int signal_number);
   // Whether kEncoderParentMark is in this process's environment.
   virtual bool StartedAsOwnEncoder();
   // The file this program runs from, as the system names it; empty when it

@@ -82,6 +82,7 @@ class RealEncoder : public E2eTest {
     if (mpcenc_.empty() || mpcdec_.empty()) GTEST_SKIP() << "mpcenc/mpcdec not installed (package musepack-tools)";
     if (ffprobe_.empty()) GTEST_SKIP() << "ffprobe not installed (package ffmpeg)";
     path_ = Folder(mpcenc_);  // the stand-in in bin/ is not on it
+    encoder_file_ = mpcenc_;
     // An installed program instead of the build's (the package's test).
     if (const char* installed = std::getenv("ZORBANT_PROGRAM"); installed != nullptr && *installed != '\0') {
       program_ = installed;
@@ -270,7 +271,7 @@ TEST_F(RealEncoder, FailedEncodeLeavesTheOldFileAlone) {
   WriteWork("out.mpc", "old audio");
   const ProcessResult r = Run({"missing.wav", "out.mpc", "--tags2", "Title=T"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 1"));
+  EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 1: " + mpcenc_));
   EXPECT_EQ(ReadWork("out.mpc"), "old audio");
 }
 

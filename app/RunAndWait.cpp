@@ -76,6 +76,7 @@ void RunEncoder(Env& env, const std::string& command_line, std::uint16_t show_wi
   ProcessLaunch launch = LaunchOf(command_line, show_window);
   launch.program_file = encoder_file;
   const ProcessOutcome outcome = env.RunAndWait(launch);
+  if (outcome.end_request != 0) throw TEndRequest{outcome.end_request};
   const std::string& file = outcome.program_file;
   const std::string about = file.empty() ? std::string() : std::string(kAboutFile) + file;
   if (!outcome.start_failure.ok()) {

@@ -9,6 +9,13 @@
 
 namespace zorbant {
 
+// A request to end the program (POSIX: a signal) that came while the
+// encoder ran and that the encoder has had: the run ends by it once its
+// files are in order.
+struct TEndRequest {
+  int request;
+};
+
 // How the encoder's window is shown: not at all.
 inline constexpr std::uint16_t kHideWindow = 0;
 
@@ -24,7 +31,7 @@ std::string FindEncoder(Env& env, const std::string& command_line);
 
 // Runs |command_line| and waits for it; a failure when it could not be
 // started, ended with an exit code other than 0 or by a signal, or its end
-// could not be told.  |encoder_file| is FindEncoder's answer when it was
+// could not be told; TEndRequest for a request to end.  |encoder_file| is FindEncoder's answer when it was
 // asked already.
 void RunEncoder(Env& env, const std::string& command_line, std::uint16_t show_window,
                 const std::string& encoder_file = std::string());

@@ -1,11 +1,13 @@
 #include "app/RunSequence.h"
 
 #include <new>
+#include <optional>
 
 #include "app/ArgumentScan.h"
 #include "app/FailurePath.h"
 #include "app/LeftOutItems.h"
 #include "app/OutputInference.h"
+#include "app/OutputAside.h"
 #include "app/OwnEncoder.h"
 #include "app/Report.h"
 #include "app/RunAndWait.h"
@@ -44,20 +46,46 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
   // The encoder appends to the log after us.
   if (has_log) channel.Close();
 
-  RunEncoder(env, state.EncoderCommand, kHideWindow, state.EncoderFile);
+  const bool to_stdout = state.OutputFile == "-";
+  // Debian's mpcenc asks before it overwrites a file, and an encode that
+  // fails half-way would destroy the previous rip.
+  std::optional<TOutputAside> aside;
+  if (!to_stdout) aside.emplace(env, state.OutputFile);
+  // The given name counts as the encoder's output only when this run made it:
+  // one that was there before may be the input.
+  const bool given_is_new = !state.GivenOutputFile.empty() && !env.Exists(state.GivenOutputFile);
+  try {
+    RunEncoder(env, state.EncoderCommand, kHideWindow, state.EncoderFile);
 
-  TApeTag& tag = *state.Tag;
-  tag.SetVersionNumber(static_cast<float>(state.TagMode));
-  if (state.TagMode == 1 || state.TagMode == 2) {
-    // Musepack readers refuse a file that begins with a tag, so a source
-    // tag that stood at the start of its file goes to the end of this one.
-    tag.TagAtStart = false;
-    if (state.OutputFile == "-") {
-      SendTagToStdout(tag, env, state.ConsoleOk);
-    } else {
-      AboutFile(state.OutputFile, [&] { tag.WriteToFile(state.OutputFile); });
+    std::string target = state.OutputFile;
+    if (!to_stdout && given_is_new && env.Exists(state.GivenOutputFile)) {
+      // The encoder wrote the name it was given: the inferred one is not its.
+      target = state.GivenOutputFile;
+      aside->Restore();
     }
+    const bool tag_option = state.TagMode == 1 || state.TagMode == 2;
+    if (!to_stdout && !env.Exists(target)) {
+      // Nothing new to tag: the file under that name now would be the old one.
+      if (tag_option) ThrowAbout(EInOutError(kFileNotFound), target);
+      aside->Restore();
+    }
+    TApeTag& tag = *state.Tag;
+    tag.SetVersionNumber(static_cast<float>(state.TagMode));
+    if (tag_option) {
+      // Musepack readers refuse a file that begins with a tag, so a source
+      // tag that stood at the start of its file goes to the end of this one.
+      tag.TagAtStart = false;
+      if (to_stdout) {
+        SendTagToStdout(tag, env, state.ConsoleOk);
+      } else {
+        AboutFile(target, [&] { tag.WriteToFile(target); });
+      }
+    }
+  } catch (...) {
+    if (aside) aside->Restore();
+    throw;
   }
+  if (aside) aside->Discard();
   return 0;
 }
 
@@ -73,6 +101,9 @@ int RunProgram(Env& env, const std::vector<std::string>& arguments) {
   };
   try {
     return Run(state, env, arguments);
+  } catch (const TEndRequest& end) {
+    env.EndByRequest(end.request);
+    return 1;
   } catch (const EFailure& failure) {
     return fail(failure.what());
   } catch (const std::bad_alloc&) {

@@ -33,6 +33,9 @@ bool Env::StdinIsInteractive() { return Default() != this && Default()->StdinIsI
 ProcessOutcome Env::RunAndWait(const ProcessLaunch& launch) {
   return Default() != this ? Default()->RunAndWait(launch) : ProcessOutcome{};
 }
+void Env::EndByRequest(int request) {
+  if (Default() != this) Default()->EndByRequest(request);
+}
 std::string Env::FindProgram(const ProcessLaunch& launch) {
   return Default() != this ? Default()->FindProgram(launch) : std::string();
 }

@@ -61,6 +61,10 @@ struct ProcessOutcome {
   std::uint32_t exit_code = 0;  // its exit code, when it ran
   // POSIX: the signal that ended it instead of an exit, or 0.
   int end_signal = 0;
+  // A request to end this process that came while it ran and was passed on
+  // to it (POSIX: the signal), or 0.  The caller ends by it (EndByRequest)
+  // once it has put its files in order.
+  int end_request = 0;
   // The file that was run, or found and could not be run; empty when none
   // was found.
   std::string program_file;
@@ -140,10 +144,14 @@ class Env {
   // and the environment, with kEncoderParentMark added.  The lookup passes
   // over this program's own file under any name.  The child ends when this
   // process ends, however it ends; a request to end this process (POSIX:
-  // SIGINT, SIGTERM, SIGHUP) is passed on to the child, and once the child
-  // has ended this process ends by it, without returning.  Tells whether
-  // the child ran and with which exit code.
+  // SIGINT, SIGTERM, SIGHUP) is passed on to the child, unless the terminal
+  // sent it to the child as well, and once the child has ended the outcome
+  // tells it (end_request).  Tells whether the child ran and with which
+  // exit code.
   virtual ProcessOutcome RunAndWait(const ProcessLaunch& launch);
+  // Ends this process as |request| (ProcessOutcome::end_request) ends a
+  // program that does not catch it; returns only where it cannot.
+  virtual void EndByRequest(int request);
   // The file that RunAndWait would start for |launch|; empty when none is
   // found.
   virtual std::string FindProgram(const ProcessLaunch& launch);

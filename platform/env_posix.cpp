@@ -538,10 +538,12 @@ class PosixEnv final : public Env {
       }
       g_child = 0;
     }
-    // A request to end came while the encoder ran: it has had it, and no
-    // tag is written.
-    if (g_end_signal != 0) EndBy(g_end_signal);
     outcome.program_file = program;
+    // A request to end came while the encoder ran: it has had it.
+    if (g_end_signal != 0) {
+      outcome.end_request = g_end_signal;
+      return outcome;
+    }
     if (exec_error != 0) {
       outcome.start_failure = ErrnoStatus(exec_error);
       return outcome;
@@ -568,6 +570,8 @@ class PosixEnv final : public Env {
     const char* abbreviation = ::sigabbrev_np(signal_number);
     return abbreviation != nullptr ? std::string("SIG") + abbreviation : std::string();
   }
+
+  void EndByRequest(int request) override { EndBy(request); }
 
   bool StartedAsOwnEncoder() override { return ::getenv(kEncoderParentMark) != nullptr; }
 

@@ -177,8 +177,9 @@ struct FailedEncode {
 
 class FailedEncoder : public E2eTest, public ::testing::WithParamInterface<FailedEncode> {};
 
-// No tag anywhere: a file of the output's name keeps what it holds, and
-// standard output carries the encoder's own bytes and nothing else.
+// No tag anywhere: a file of the output's name keeps what it held before,
+// whatever the encoder wrote, and standard output carries the encoder's own
+// bytes and nothing else.
 TEST_P(FailedEncoder, EndsTheRunWithItsExitCodeAndNoTag) {
   const FailedEncode& c = GetParam();
   WriteWork("out.mpc", "old audio");
@@ -196,7 +197,8 @@ TEST_P(FailedEncoder, EndsTheRunWithItsExitCodeAndNoTag) {
   } else {
     EXPECT_EQ(r.out, failure);
     EXPECT_EQ(r.err, kBanner);
-    EXPECT_EQ(ReadWork(c.output), c.writes ? kStream : "old audio");
+    EXPECT_EQ(ReadWork(c.output), "old audio");
+    EXPECT_FALSE(FileExists(Work("out.mpc.zorbant-old"))) << "put back";
   }
 }
 

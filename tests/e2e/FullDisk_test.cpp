@@ -50,12 +50,14 @@ class FullDisk : public E2eTest {
 };
 
 TEST_F(FullDisk, TagThatDoesNotFitEndsTheRunWithDiskFullAndKeepsTheStream) {
-  // The encoder's stream fills whole pages: rewriting it takes no more
-  // room than the file had, the tag after it needs a page more.
+  // The encoder's stream fills whole pages: the room left takes it, the tag
+  // after it needs a page more.
   const std::string stream(2 * kPage, 'a');
   const std::string output = disk_ + "/out.mpc";
-  WriteFileBytes(output, stream);
+  const std::string room = disk_ + "/room";
+  WriteFileBytes(room, stream);
   Fill();
+  std::filesystem::remove(room);
   env_.push_back("STAND_IN_CONTENT=" + stream);
   const ProcessResult r = Run({"in.wav", output, "--tags2", "Artist=Someone", "Title=" + std::string(200, 't')});
   EXPECT_EQ(r.exit_code, 1);

@@ -24,6 +24,11 @@
 //   STAND_IN_IGNORE_SIGNALS POSIX: when set, it ignores SIGINT, SIGTERM and
 //                     SIGHUP
 //
+//   STAND_IN_REFUSE_EXISTING when set, it ends with code 72 when its output
+//                     file exists already (where Debian's mpcenc would ask)
+//   STAND_IN_GIVEN_OUTPUT when set, with two file names the last is its
+//                     output whatever its extension, as Debian's mpcenc takes it
+//
 // "--stderr NAME" as its first two arguments: it appends one line to NAME.
 // Its last argument is the file to write, or "-" for standard output; when
 // that is no ".mpc" name it is the input, and the output is named after it.
@@ -201,12 +206,19 @@ int main(int argc, char** argv) {
     const std::string last = argv[argc - 1];
     std::string input = argc - 2 >= first ? argv[argc - 2] : "";
     std::string output = last;
-    if (last != "-" && !EndsWithMpc(last)) {
+    const bool given = std::getenv("STAND_IN_GIVEN_OUTPUT") != nullptr && argc - 2 >= first;
+    if (last != "-" && !EndsWithMpc(last) && !given) {
       input = last;
       output = WithMpc(last);
     }
     const char* content = std::getenv("STAND_IN_CONTENT");
     const std::string stream = input == "-" ? ReadAllStdin() : std::string(content ? content : kDefaultContent);
+    if (std::getenv("STAND_IN_REFUSE_EXISTING") != nullptr && output != "-") {
+      if (std::FILE* existing = std::fopen(output.c_str(), "rb")) {
+        std::fclose(existing);
+        return 72;
+      }
+    }
     if (output == "-") {
       if (std::fwrite(stream.data(), 1, stream.size(), stdout) != stream.size() || std::fflush(stdout) != 0)
         return 70;

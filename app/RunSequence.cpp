@@ -1,5 +1,6 @@
 #include "app/RunSequence.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -20,7 +21,8 @@ namespace {
 
 int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
   TReportChannel channel(env, state.ConsoleOk);
-  if (arguments.empty()) {
+  // Empty arguments alone ask for nothing.
+  if (std::all_of(arguments.begin(), arguments.end(), [](const std::string& a) { return a.empty(); })) {
     if (state.ConsoleOk) WriteUsage(channel);
     return 0;
   }
@@ -37,7 +39,7 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
   } else {
     state.Verbose = state.Verbose && has_log;  // without a console, only into a log
   }
-  if (has_log) OpenLogFile(state, arguments, channel);
+  if (has_log) OpenLogFile(state, arguments, channel, env);
   if (state.TagMode != 0) WarnOfLeftOutItems(*state.Tag, channel);
   if (state.Verbose && (state.ConsoleOk || has_log)) {
     state.EncoderFile = FindEncoder(env, state.EncoderCommand);

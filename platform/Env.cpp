@@ -17,7 +17,7 @@ std::vector<std::string> Env::Arguments(int argc, char** argv) {
   if (Default() != this) return Default()->Arguments(argc, argv);
   std::vector<std::string> list;
   for (int i = 1; i < argc; ++i) {
-    if (argv[i] != nullptr && argv[i][0] != '\0') list.emplace_back(argv[i]);
+    if (argv[i] != nullptr) list.emplace_back(argv[i]);
   }
   return list;
 }
@@ -50,6 +50,9 @@ bool Env::TextToDouble(const std::string& text, double* value) {
 // The log file is one more file of this Env.
 Status Env::OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file) {
   return how == LogFileOpen::kExisting ? OpenExisting(name, FileAccess::kReadWrite, file) : Create(name, file);
+}
+bool Env::SameFile(const std::string& a, const std::string& b) {
+  return Default() != this && Default()->SameFile(a, b);
 }
 bool Env::IsLeadByte(char byte) { return Default() != this && Default()->IsLeadByte(byte); }
 

@@ -120,9 +120,9 @@ class Env {
   // The services of the program's front end.  An Env that does not provide
   // them (a test's Env for the library) uses Default()'s.
 
-  // The arguments after the program's own name, in order; never an empty
-  // one.  POSIX takes |argv| as given; Windows splits the process's command
-  // line.
+  // The arguments after the program's own name, in order.  POSIX takes
+  // |argv| as given, empty ones included; Windows splits the process's
+  // command line, which gives no empty one.
   virtual std::vector<std::string> Arguments(int argc, char** argv);
   // Readies standard output and error for the program's text and tells
   // whether standard output is usable: open on a disk file, a character
@@ -167,10 +167,13 @@ class Env {
   virtual bool TextToDouble(const std::string& text, double* value);
 
   // Opens the log file (see LogFileOpen).  Windows lets other handles only
-  // read it meanwhile; elsewhere it is a plain open or create, which is
-  // also what an Env that does not provide this gets, through its own
-  // OpenExisting and Create.
+  // read it meanwhile; POSIX opens it for appending and never empties it;
+  // an Env that does not provide this gets a plain open or create, through
+  // its own OpenExisting and Create.
   virtual Status OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file);
+  // Whether the two names are one file, whatever names it has (links
+  // included); false when either does not exist.
+  virtual bool SameFile(const std::string& a, const std::string& b);
   // Whether |byte| is the first of a double-byte character in the system's
   // code page, so that the byte after it is no character of its own.  Never
   // in UTF-8, where no byte of a multi-byte character is ASCII.

@@ -457,12 +457,25 @@ class PosixEnv final : public Env {
   std::u16string CodePageToWide(std::string_view text) override { return DecodeUtf8Strict(text); }
   std::string WideToCodePage(std::u16string_view text) override { return EncodeUtf8Strict(text); }
 
+  // Empty ones included: the encoder gets its arguments as given.
   std::vector<std::string> Arguments(int argc, char** argv) override {
     std::vector<std::string> list;
     for (int i = 1; i < argc; ++i) {
-      if (argv[i] != nullptr && argv[i][0] != '\0') list.emplace_back(argv[i]);
+      if (argv[i] != nullptr) list.emplace_back(argv[i]);
     }
     return list;
+  }
+
+  // Appending: the reports of runs side by side all reach the file, whole.
+  // A file that another run has just made is appended to, not emptied.
+  Status OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file) override {
+    return OpenFd(name, how == LogFileOpen::kExisting ? O_RDWR | O_APPEND : O_WRONLY | O_CREAT | O_APPEND, file);
+  }
+
+  bool SameFile(const std::string& a, const std::string& b) override {
+    struct stat first, second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
   }
 
   bool ProbeStdout() override {

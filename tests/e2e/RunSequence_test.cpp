@@ -123,6 +123,13 @@ std::vector<RunCase> ArgumentCases() {
                 {"--comment", kLongOption, "in.wav", "out.mpc", "--tags2", "Comment=" + Repeat("\xC3\xA9", 5000)},
                 {"--comment", kLongOption, "in.wav", "out.mpc"}, "out.mpc",
                 kStream + ApeTagBytes(2, {{"Comment", Repeat("\xC3\xA9", 5000)}})}};
+#ifndef _WIN32
+  // An empty argument holds its place among the encoder's; after the tag
+  // option it is no item.
+  cases.push_back(RunCase{"EmptyArgumentsReachTheEncoder", {"--comment", "", "in.wav", "out.mpc", "--tags2", "", "Title=T"},
+                          {"--comment", "", "in.wav", "out.mpc"}, "out.mpc",
+                          kStream + ApeTagBytes(2, {{"Title", "T"}})});
+#endif
 #ifdef _WIN32
   // A Windows command line cannot carry a double quote inside an argument.
   cases.push_back(RunCase{"ArgumentsPassByteForByte",
@@ -335,17 +342,19 @@ TEST_F(RunSequence, FailureWithoutStandardOutputGoesToStandardError) {
   EXPECT_EQ(r.err, FailureText("I/O error 103: standard output"));
 }
 
-TEST_F(RunSequence, StandardErrorThatCannotBeWrittenEndsTheRunBeforeTheEncoder) {
+// The banner and the report are no reason to lose a track: without a
+// standard error they are dropped and the run goes on; a failure still
+// shows on standard output.
+TEST_F(RunSequence, StandardErrorThatCannotBeWrittenStopsNothing) {
   ProcessOptions options;
   options.close_stderr = true;
-  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"}, options);
+  ProcessResult r = Run({"--verbose", "in.wav", "out.mpc", "--tags", "Tt=1", "A=left out"}, options);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(1, {{"Tt", "1"}}));
+  r = Run({"x.ape", "out.mpc"}, options);
   EXPECT_EQ(r.exit_code, 1);
-#ifdef _WIN32
-  EXPECT_EQ(r.out, FailureText("I/O error 6: standard error"));  // ERROR_INVALID_HANDLE
-#else
-  EXPECT_EQ(r.out, FailureText("I/O error 9: standard error"));  // EBADF
-#endif
-  EXPECT_FALSE(EncoderArgs());
+  EXPECT_EQ(r.out, FailureText("File not found: x.ape"));
 }
 
 // With the stream on standard output, nothing but the stream goes there.

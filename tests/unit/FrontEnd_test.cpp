@@ -148,14 +148,14 @@ TEST(TextToDouble, WholeTextMustBeOneNumber) {
   }
 }
 
-TEST(Arguments, EmptyArgumentsAreDropped) {
+TEST(Arguments, EmptyArgumentsKeepTheirPlaceOnPosix) {
   const char* argv[] = {"zorbant", "", "a", "", "b c", nullptr};
   const std::vector<std::string> arguments = Env::Default()->Arguments(5, const_cast<char**>(argv));
 #ifdef _WIN32
   // Windows hands out the command line, which the program cuts itself.
   EXPECT_EQ(arguments, ArgumentsOfCommandLine(::GetCommandLineA()));
 #else
-  EXPECT_EQ(arguments, std::vector<std::string>({"a", "b c"}));
+  EXPECT_EQ(arguments, std::vector<std::string>({"", "a", "", "b c"}));
 #endif
 }
 

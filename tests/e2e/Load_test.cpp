@@ -101,7 +101,7 @@ TEST_F(Load, RunsSideBySideEachWriteTheirOwnFile) {
 // One log for all: every run's report and every encoder's line reach it,
 // whole lines, whether the log is new or there already.
 TEST_F(Load, RunsSideBySideShareOneLog) {
-  constexpr int kSharing = 8;
+  constexpr int kSharing = 16;
   for (const bool existing : {false, true}) {
     SCOPED_TRACE(existing ? "existing log" : "new log");
     std::filesystem::remove(Work("log.txt"));
@@ -110,6 +110,8 @@ TEST_F(Load, RunsSideBySideShareOneLog) {
     for (int i = 0; i < kSharing; ++i) {
       runs.push_back(MakeRun(i, "out" + Number(i) + ".mpc"));
       runs.back().args.insert(runs.back().args.begin(), {"--verbose", "--stderr", "log.txt"});
+      // A long report, line by line, so that the runs write side by side.
+      for (int item = 0; item < 300; ++item) runs.back().args.push_back("Item" + std::to_string(item) + "=x");
     }
     const std::vector<ProcessResult> results = RunAllAtOnce(runs);
     const std::string log = ReadWork("log.txt");
@@ -121,6 +123,7 @@ TEST_F(Load, RunsSideBySideShareOneLog) {
                                ".wav\" \"out" + Number(i) + ".mpc\"\r\n";
       EXPECT_EQ(CountOf(log, line), 1) << log;
       EXPECT_EQ(CountOf(log, "Title        = Title of track " + Number(i) + "\r\n"), 1) << log;
+      EXPECT_EQ(CountOf(log, "Item299      = x\r\n"), kSharing);
     }
   }
 }

@@ -40,7 +40,7 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
     state.Verbose = state.Verbose && has_log;  // without a console, only into a log
   }
   if (has_log) OpenLogFile(state, arguments, channel, env);
-  if (state.TagMode != 0) WarnOfLeftOutItems(*state.Tag, channel);
+  if (state.TagMode != 0) WarnOfLeftOutItems(*state.Tag, state.LooseWords, channel);
   if (state.Verbose && (state.ConsoleOk || has_log)) {
     state.EncoderFile = FindEncoder(env, state.EncoderCommand);
     WriteReport(state, channel);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "apetag/ApeTag.h"
 
@@ -27,6 +28,8 @@ struct TRunState {
   std::string LogFileName;        // once the log file is opened
   std::string EncoderFile;        // the encoder's file, once looked up for the report
   std::unique_ptr<TApeTag> Tag;   // the tag that is written at the end
+  // The tag items without "=", in order: words of a value cut at blanks.
+  std::vector<std::string> LooseWords;
 };
 
 }  // namespace zorbant

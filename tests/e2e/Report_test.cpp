@@ -22,7 +22,7 @@ TEST_F(Report, VerboseReportFollowsTheBannerOnStandardError) {
   EXPECT_EQ(r.out, "");
   // The item with no key is not written, but the report shows what was asked.
   const std::string left_out =
-      "Left out of the tag: key \"\" is empty, value \"empty key\". Put every \"Key=Value\" in double quotes.\r\n";
+      "Left out of the tag: key \"\" is empty, value \"empty key\". Give the field a name.\r\n";
   EXPECT_EQ(r.err, kBanner + left_out + ExpectedReport("mppenc.exe \"--verbose\" \"in.wav\" \"out.mpc\"", 2,
                                             {"ABCDEFGHIJKL = 12", "ABCDEFGHIJKLM = 13", "             = empty key",
                                              "Artist       = Bj\xC3\xB6rk", "Year         = "}));

@@ -80,11 +80,9 @@ std::string Repeat(const std::string& s, int n) {
 
 const std::string kMusicOut = "music" + kSep + "out.mpc";
 
-// The line for an item left out for its key.
-std::string LeftOut(const std::string& key, const std::string& why, const std::string& value) {
-  const bool reserved = why.rfind("is a name", 0) == 0;
-  return "Left out of the tag: key \"" + key + "\" " + why + ", value \"" + value + "\". " +
-         (reserved ? "Give the field another name." : "Put every \"Key=Value\" in double quotes.") + "\r\n";
+// The line for the items without "=".
+std::string LeftOutWords(const std::string& quoted_words) {
+  return "Left out of the tag: words without a key: " + quoted_words + ". Put every \"Key=Value\" in double quotes.\r\n";
 }
 
 std::vector<RunCase> ArgumentCases() {
@@ -97,11 +95,11 @@ std::vector<RunCase> ArgumentCases() {
                 kMusicOut, kStream + ApeTagBytes(2, {{"Title", "T"}})},
         RunCase{"OptionsAfterTheTagOptionAreItems",
                 {"in.wav", "out.mpc", "--tags", "--verbose", "--stderr", "x", "--tags2", "Foo"},
-                {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(1, {}), LeftOut("", "is empty", "Foo")},
+                {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(1, {}), LeftOutWords("\"--verbose\", \"--stderr\", \"x\", \"--tags2\", \"Foo\"")},
         RunCase{"ItemsSplitAtTheFirstEqualsAndMeetByKey",
                 {"in.wav", "out.mpc", "--tags2", "ab=b=c", "k=", "=x", "Foo", "Artist=A", "ARTIST=B"},
                 {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(2, {{"ab", "b=c"}, {"Artist", "B"}}),
-                LeftOut("", "is empty", "Foo")},
+                LeftOutWords("\"Foo\"")},
         RunCase{"KeysAreWrittenAsGiven",
                 {"in.wav", "out.mpc", "--tags2", "Album Artist=A", "Track 12=B", "Disc/Set=1/2", "Cover Art (Front)=C"},
                 {"in.wav", "out.mpc"}, "out.mpc",

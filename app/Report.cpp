@@ -17,10 +17,17 @@ std::string ReportValueText(const TTagValue& value, Env& env) {
   return env.WideToCodePage(value.ToWide(env));
 }
 
-void WriteUsage(TReportChannel& channel) {
-  channel.WriteLine(kBannerLine);
-  for (std::string_view line : kUsageLines) channel.WriteLine(line);
+std::string UsageText() {
+  std::string text(kBannerLine);
+  text += kLineEnd;
+  for (std::string_view line : kUsageLines) {
+    text += line;
+    text += kLineEnd;
+  }
+  return text;
 }
+
+void WriteUsage(TReportChannel& channel) { channel.Write(UsageText()); }
 
 void WriteBanner(TReportChannel& channel) {
   std::string banner(kBannerLine);

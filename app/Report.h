@@ -10,6 +10,8 @@
 
 namespace zorbant {
 
+// The banner line and the usage lines, each with its line end.
+std::string UsageText();
 void WriteUsage(TReportChannel& channel);
 // The banner of a run with arguments: its line ends "\n\r\r\n".
 void WriteBanner(TReportChannel& channel);

@@ -14,6 +14,7 @@
 #include "app/RunAndWait.h"
 #include "app/SourceTagMerge.h"
 #include "app/StdoutTag.h"
+#include "app/Texts.h"
 #include "app/YearRule.h"
 
 namespace zorbant {
@@ -24,6 +25,13 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
   // Empty arguments alone ask for nothing.
   if (std::all_of(arguments.begin(), arguments.end(), [](const std::string& a) { return a.empty(); })) {
     if (state.ConsoleOk) WriteUsage(channel);
+    return 0;
+  }
+
+  if (arguments.size() == 1 && (arguments[0] == kVersionOption || arguments[0] == kHelpOption)) {
+    const std::string text =
+        arguments[0] == kHelpOption ? UsageText() : std::string(kBannerLine) + std::string(kLineEnd);
+    if (state.ConsoleOk) env.WriteStdout(text);  // asked for, and nothing more to do
     return 0;
   }
 

@@ -17,8 +17,18 @@ inline constexpr std::string_view kStartedAsOwnEncoder =
 inline constexpr std::string_view kUsageLines[] = {
     "Encode Musepack files and add Ape Tags when the encoding finish.",
     "Useful in EAC, CDex, Audiograbber etc.",
+#ifdef _WIN32
     "Example: zorbant.exe <normal mppenc parameters> --tags \"Key=Value\" \"Apa=bepa\"",
+#else
+    // The program's name there, and the tag version whose text is UTF-8.
+    "Example: zorbant <normal mpcenc parameters> --tags2 \"Key=Value\" \"Apa=bepa\"",
+#endif
 };
+
+// Each the only argument: the banner line or the usage text on standard
+// output, and nothing run.
+inline constexpr std::string_view kVersionOption = "--version";
+inline constexpr std::string_view kHelpOption = "--help";
 
 inline constexpr std::string_view kEncoderStringLabel = "mppenc string: ";
 inline constexpr std::string_view kTagTypeLabel = "Tag type: APE Tag v";

@@ -19,7 +19,11 @@ const std::string kUsage =
     "ZORBANT v0.32    Musepack encoding with APE tags\r\n"
     "Encode Musepack files and add Ape Tags when the encoding finish.\r\n"
     "Useful in EAC, CDex, Audiograbber etc.\r\n"
+#ifdef _WIN32
     "Example: zorbant.exe <normal mppenc parameters> --tags \"Key=Value\" \"Apa=bepa\"\r\n";
+#else
+    "Example: zorbant <normal mpcenc parameters> --tags2 \"Key=Value\" \"Apa=bepa\"\r\n";
+#endif
 
 class RunSequence : public E2eTest {};
 
@@ -37,6 +41,27 @@ TEST_F(RunSequence, WithoutArgumentsWritesTheUsageAndRunsNothing) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(EncoderArgs());
+}
+
+// Alone, --version and --help are asked of zorbant, not of the encoder:
+// no encoder runs, no file is made.  Beside other arguments they are the
+// encoder's.
+TEST_F(RunSequence, VersionAndHelpAloneAreAnswered) {
+  ProcessResult r = Run({"--version"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "ZORBANT v0.32    Musepack encoding with APE tags\r\n");
+  EXPECT_EQ(r.err, "");
+  r = Run({"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kUsage);
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(EncoderArgs());
+  EXPECT_FALSE(FileExists(Work("--version.mpc")));
+  EXPECT_FALSE(FileExists(Work("--help.mpc")));
+
+  r = Run({"--help", "in.wav", "out.mpc"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(EncoderArgs(), Args({"--help", "in.wav", "out.mpc"}));
 }
 
 TEST_F(RunSequence, TypicalRipperCall) {
@@ -264,7 +289,12 @@ TEST_F(RunSequence, FailureNamesTheFile) {
       // An encoder that ends well without making the file.
       {{"in.wav", "out.mpc", "--tags", "Tt=1"}, "File not found: out.mpc"},
       {{"in.wav", "--verbose", "--tags", "Tt=1"}, "File not found: --verbose.mpc"},
+#ifndef _WIN32
+      // The system's number with its reason in words.
+      {{"in.wav", "out.mpc", "--stderr", "folder"}, "I/O error 21: folder (it is a folder)"},
+#endif
   };
+  MakeDirectory(Work("folder"));
   env_ = {"STAND_IN_NO_STREAM=1"};
   for (const Case& c : cases) {
     const ProcessResult r = Run(c.args);

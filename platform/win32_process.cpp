@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/CommandLine.h"
+#include "platform/win32_errors.h"
 #include "platform/win32_services.h"
 
 namespace zorbant::win32 {
@@ -173,6 +174,14 @@ void CloseProcess(PROCESS_INFORMATION& process) {
 
 }  // namespace
 
+std::string FindProgram(const std::string& command_line) { return ProgramToStart(SplitCommandLine(command_line)); }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const FileId first = IdOf(::CreateFileA(a.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return first.known &&
+         first == IdOf(::CreateFileA(b.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
 ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window) {
   ProcessOutcome outcome;
   // The command line's program alone: a name with a folder, or one bare
@@ -200,8 +209,14 @@ ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_wi
                             NORMAL_PRIORITY_CLASS | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | more_flags,
                             environment.data(), nullptr, &startup, process) != FALSE;
   };
+  outcome.program_file = program;
   PROCESS_INFORMATION process;
-  if (!start(0, &process)) return outcome;
+  if (!start(0, &process)) {
+    // Found, and not a program this Windows runs (ERROR_BAD_EXE_FORMAT) or
+    // not one it may run.
+    outcome.start_failure = LastError();
+    return outcome;
+  }
   HANDLE job = KillOnCloseJob();
   if (job != nullptr && !::AssignProcessToJobObject(job, process.hProcess)) {
     // Before Windows 8 a process in a job (a ripper's) cannot be put into a

@@ -98,8 +98,10 @@ TEST_F(Load, RunsSideBySideEachWriteTheirOwnFile) {
   EXPECT_EQ(FilesIn(work_), outputs);  // no tag.tmp, no .old
 }
 
+#ifndef _WIN32
 // One log for all: every run's report and every encoder's line reach it,
-// whole lines, whether the log is new or there already.
+// whole lines, whether the log is new or there already.  (Windows shares
+// the log with readers only: a run that finds it open in another fails.)
 TEST_F(Load, RunsSideBySideShareOneLog) {
   constexpr int kSharing = 16;
   for (const bool existing : {false, true}) {
@@ -127,6 +129,8 @@ TEST_F(Load, RunsSideBySideShareOneLog) {
     }
   }
 }
+
+#endif
 
 TEST_F(Load, RunsSideBySideEachSendTheirOwnStreamAndTag) {
   std::vector<LoadRun> runs;

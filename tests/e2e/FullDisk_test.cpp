@@ -67,5 +67,23 @@ TEST_F(FullDisk, TagThatDoesNotFitEndsTheRunWithDiskFullAndKeepsTheStream) {
   EXPECT_FALSE(FileExists(output + ".old"));
 }
 
+// A re-rip whose tag does not fit: the previous rip comes back whole.
+TEST_F(FullDisk, ReRipWhoseTagDoesNotFitPutsTheOldFileBack) {
+  const std::string old(2 * kPage, 'o'), stream(2 * kPage, 'a');
+  const std::string output = disk_ + "/out.mpc";
+  const std::string room = disk_ + "/room";
+  WriteFileBytes(output, old);
+  WriteFileBytes(room, stream);
+  Fill();
+  std::filesystem::remove(room);
+  env_.push_back("STAND_IN_CONTENT=" + stream);
+  const ProcessResult r = Run({"in.wav", output, "--tags2", "Artist=Someone", "Title=" + std::string(200, 't')});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText("Disk full: " + output));
+  EXPECT_TRUE(ReadFileBytes(output) == old);
+  EXPECT_FALSE(FileExists(output + ".zorbant-old"));
+  EXPECT_FALSE(FileExists(output + ".old"));
+}
+
 }  // namespace
 }  // namespace zorbant::testing

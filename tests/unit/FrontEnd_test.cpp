@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "app/FailurePath.h"
 #include "app/FileNames.h"
 #include "app/Report.h"
 #include "app/RunAndWait.h"
@@ -144,6 +145,36 @@ TEST(TextToDouble, WholeTextMustBeOneNumber) {
     EXPECT_EQ(env->TextToDouble(c.text, &value), c.ok) << '"' << c.text << '"';
     if (c.ok) {
       EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+}
+
+// A failure's text: the message, the name it is about, then the system's
+// reason, when the system's number has words; the program's own messages
+// need none.
+TEST(FailureText, TheReasonFollowsTheNameAndOnlyThePlatformsNumbersHaveOne) {
+  const struct {
+    Status status;
+    std::string text;
+  } cases[] = {
+      {Status::Platform(9, "not open"), "I/O error 9: standard error (not open)"},
+      {Status::Platform(9999), "I/O error 9999: standard error"},
+      {Status::Error(kAccessDenied), "File access denied: standard error"},
+      {Status::Platform(5, "the device reported an error"), "I/O error 5: standard error (the device reported an error)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      CheckAbout(c.status, "standard error");
+      ADD_FAILURE() << c.text;
+    } catch (const EInOutError& failure) {
+      EXPECT_EQ(std::string(failure.what()), c.text);
+      EXPECT_EQ(failure.ErrorCode(), c.status.code());
+      // Named again, the reason stays last.
+      try {
+        ThrowAbout(failure, "x");
+      } catch (const EFailure& again) {
+        EXPECT_EQ(std::string(again.what()).find(" (") == std::string::npos, c.status.Reason().empty()) << again.what();
+      }
     }
   }
 }

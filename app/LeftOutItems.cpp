@@ -56,7 +56,9 @@ std::string LooseWordsLine(const std::vector<std::string>& words) {
   std::string line = "Left out of the tag: words without a key: ";
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) line += ", ";
-    line += "\"" + OnOneLine(words[i]) + "\"";
+    line += '"';
+    line += OnOneLine(words[i]);
+    line += '"';
   }
   line += ". ";
   line += kQuoteHint;

@@ -12,7 +12,10 @@ constexpr int kAsideTries = 9;
 
 std::string AsideName(const std::string& name, int n) {
   std::string aside = name + kAsideSuffix;
-  if (n > 1) aside += "-" + std::to_string(n);
+  if (n > 1) {
+    aside += '-';
+    aside += std::to_string(n);
+  }
   return aside;
 }
 

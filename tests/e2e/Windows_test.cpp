@@ -79,6 +79,17 @@ TEST_F(WindowsRun, ProgramCutsItsOwnCommandLine) {
   EXPECT_NE(r.err.find("Left out of the tag: words without a key: \"c\\\"."), std::string::npos) << r.err;
 }
 
+// A file of the encoder's name that Windows cannot run: the user learns
+// which file it is and why, not that none was found.
+TEST_F(WindowsRun, AFileFoundThatCannotBeStartedIsNamed) {
+  WriteFileBytes(encoder_file_, "not a program\r\n");
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText("The encoder " + encoder_file_ +
+                               " was found but cannot be started: I/O error 193 (not a program this Windows can run)"));
+  EXPECT_FALSE(FileExists(Work("out.mpc")));
+}
+
 // Another process holds a file: what its handle shares decides.  The
 // program shares reading and writing of the files it opens, and only
 // reading of its log file.

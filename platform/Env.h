@@ -41,7 +41,8 @@ class File {
 enum class FileAccess { kReadWrite, kReadOnly };
 
 // The --stderr log file: one that exists, opened for reading and writing, or
-// a new one, opened for writing (emptying one of that name).
+// a new one, opened for writing (on POSIX emptying one of that name; on
+// Windows one that appeared meanwhile is kept and appended to).
 enum class LogFileOpen { kExisting, kCreate };
 
 // How to start a program.  Each platform takes the form it starts programs
@@ -111,9 +112,9 @@ class Env {
   // permission bits on POSIX, the attributes on Windows.
   virtual Status CopyAttributes(const std::string& from, const std::string& to) = 0;
 
-  // The system's 8-bit code page and UTF-16.  A character the code page
-  // lacks becomes its default character; bytes it cannot decode become
-  // U+FFFD.
+  // The program's 8-bit code page and UTF-16.  It is UTF-8 on POSIX and on
+  // Windows alike (the Windows side converts at the seam); bytes it cannot
+  // decode, and a lone surrogate, become U+FFFD.
   virtual std::u16string CodePageToWide(std::string_view text) = 0;
   virtual std::string WideToCodePage(std::u16string_view text) = 0;
 
@@ -122,7 +123,8 @@ class Env {
 
   // The arguments after the program's own name, in order.  POSIX takes
   // |argv| as given, empty ones included; Windows splits the process's
-  // command line, which gives no empty one.
+  // UTF-16 command line, whole, which gives no empty one, and gives its
+  // words in WTF-8 (file names come back to the system unchanged).
   virtual std::vector<std::string> Arguments(int argc, char** argv);
   // Readies standard output and error for the program's text and tells
   // whether standard output is usable: open on a disk file, a character
@@ -166,15 +168,16 @@ class Env {
   // allowed; false unless the whole text is one number.
   virtual bool TextToDouble(const std::string& text, double* value);
 
-  // Opens the log file (see LogFileOpen).  Windows lets other handles only
-  // read it meanwhile; POSIX opens it for appending and never empties it;
-  // an Env that does not provide this gets a plain open or create, through
-  // its own OpenExisting and Create.
+  // Opens the log file (see LogFileOpen).  Windows lets other handles read
+  // and write it meanwhile, and every write goes to its end, so that
+  // parallel runs share one log; POSIX opens it for appending too and never
+  // empties it; an Env that does not provide this gets a plain open or
+  // create, through its own OpenExisting and Create.
   virtual Status OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file);
   // Whether the two names are one file, whatever names it has (links
   // included); false when either does not exist.
   virtual bool SameFile(const std::string& a, const std::string& b);
-  // Whether |byte| is the first of a double-byte character in the system's
+  // Whether |byte| is the first of a double-byte character in the program's
   // code page, so that the byte after it is no character of its own.  Never
   // in UTF-8, where no byte of a multi-byte character is ASCII.
   virtual bool IsLeadByte(char byte);

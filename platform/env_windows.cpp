@@ -65,13 +65,11 @@ class WindowsEnv final : public Env {
 
   bool SameFile(const std::string& a, const std::string& b) override { return win32::SameFile(a, b); }
 
-  bool StartedAsOwnEncoder() override { return ::GetEnvironmentVariableA(kEncoderParentMark, nullptr, 0) > 0; }
-
-  std::string ProgramFile() override {
-    char name[MAX_PATH * 4];
-    const DWORD n = ::GetModuleFileNameA(nullptr, name, sizeof name);
-    return n > 0 && n < sizeof name ? std::string(name, n) : std::string();
+  bool StartedAsOwnEncoder() override {
+    return ::GetEnvironmentVariableW(win32::WideOf(kEncoderParentMark).c_str(), nullptr, 0) > 0;
   }
+
+  std::string ProgramFile() override { return win32::Utf8Of(win32::ProgramFileName()); }
 
   bool TextToDouble(const std::string& text, double* value) override {
     return win32::TextToDouble(text, value);
@@ -93,7 +91,10 @@ Env* Env::Default() {
 
 namespace win32 {
 
-std::vector<std::string> Arguments() { return ArgumentsOfCommandLine(::GetCommandLineA()); }
+// No character of a word's separators or quotes is part of a multi-byte
+// UTF-8 character, so the words of the WTF-8 line are those of the UTF-16
+// one.
+std::vector<std::string> Arguments() { return ArgumentsOfCommandLine(Utf8Of(::GetCommandLineW())); }
 
 }  // namespace win32
 }  // namespace zorbant

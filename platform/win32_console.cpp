@@ -5,8 +5,13 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
+#include <string>
+
+#include "platform/win32_errors.h"
 #include "platform/win32_files.h"
 #include "platform/win32_services.h"
+#include "platform/win32_text.h"
 
 namespace zorbant::win32 {
 namespace {
@@ -61,8 +66,37 @@ HandleKind ProbeStandardHandle(StandardStream stream) {
   }
 }
 
+namespace {
+
+// Older consoles take at most 64 KiB in one call.
+constexpr std::size_t kConsolePiece = 8192;
+
+// A console shows characters, not bytes: the UTF-8 text goes in as UTF-16,
+// whatever the console's code page.
+Status WriteConsoleText(HANDLE console, std::string_view text) {
+  const std::wstring wide = WideOf(text);
+  std::size_t done = 0;
+  while (done < wide.size()) {
+    std::size_t end = std::min(wide.size(), done + kConsolePiece);
+    if (end < wide.size() && wide[end - 1] >= 0xD800 && wide[end - 1] <= 0xDBFF) --end;
+    DWORD put = 0;
+    if (!::WriteConsoleW(console, wide.data() + done, static_cast<DWORD>(end - done), &put, nullptr))
+      return LastError();
+    if (put == 0) return Status::Error(kDiskFull);
+    done += put;
+  }
+  return Status::OK();
+}
+
+}  // namespace
+
 Status WriteStandard(StandardStream stream, const void* data, std::size_t n) {
-  return WriteHandle(StandardHandle(stream), data, n);
+  HANDLE handle = StandardHandle(stream);
+  DWORD mode = 0;
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_CHAR &&
+      ::GetConsoleMode(handle, &mode))
+    return WriteConsoleText(handle, std::string_view(static_cast<const char*>(data), n));
+  return WriteHandle(handle, data, n);
 }
 
 std::string ReadStandardInputLine() {
@@ -88,7 +122,9 @@ bool StandardInputIsVisibleConsole() {
   if (window == nullptr) return false;
   // user32 is wanted only here, on the way out of a failed run: the program
   // does not link it, so a normal run never loads it.
-  const HMODULE user32 = ::LoadLibraryExA("user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // Named by its full path: no other folder is searched for it.
+  const std::wstring file = SystemFile(L"user32.dll");
+  const HMODULE user32 = file.empty() ? nullptr : ::LoadLibraryW(file.c_str());
   if (user32 == nullptr) return false;
   using IsWindowVisibleFunction = BOOL(WINAPI*)(HWND);
   const auto is_visible =

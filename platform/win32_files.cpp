@@ -5,6 +5,7 @@
 
 #include "platform/win32_errors.h"
 #include "platform/win32_services.h"
+#include "platform/win32_text.h"
 
 namespace zorbant::win32 {
 namespace {
@@ -12,7 +13,41 @@ namespace {
 // ReadFile and WriteFile count in DWORDs.
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
+// Below this length every call takes a name as it is (CreateDirectoryW's
+// limit, the lowest of them).
+constexpr std::size_t kShortName = MAX_PATH - 12;
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
+
 }  // namespace
+
+std::wstring SystemPath(const std::string& name) {
+  std::wstring wide = WideOf(name);
+  if (wide.size() < kShortName || StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\")) return wide;
+  // \\?\ turns off the system's own clean-up of the name (".", "..", "/"),
+  // so the name is cleaned up here first, the same way.
+  const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  const DWORD n = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (n == 0 || n >= size) return wide;
+  full.resize(n);
+  if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) return full;
+  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+  return wide;
+}
+
+bool MayBeHeld(DWORD error, const std::wstring& path) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
+  if (error != ERROR_ACCESS_DENIED) return false;
+  // Denied for good: a read-only file, a folder, or none at all.
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
+
+void WaitBeforeTry(int retry) { ::Sleep(static_cast<DWORD>(25 * (retry + 1))); }
 
 Status ReadHandle(HANDLE handle, void* buffer, std::size_t n, std::size_t* bytes_read) {
   char* out = static_cast<char*>(buffer);
@@ -28,24 +63,35 @@ Status ReadHandle(HANDLE handle, void* buffer, std::size_t n, std::size_t* bytes
   return Status::OK();
 }
 
-Status WriteHandle(HANDLE handle, const void* data, std::size_t n) {
+namespace {
+
+// |at_end|: each piece goes to the file's end as it is then, whatever this
+// handle's position and whatever other handles wrote meanwhile.
+Status WritePieces(HANDLE handle, const void* data, std::size_t n, bool at_end) {
   const char* in = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < n) {
     const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxTransfer));
     DWORD put = 0;
-    if (!::WriteFile(handle, in + done, want, &put, nullptr)) return LastError();
+    OVERLAPPED end;
+    ::ZeroMemory(&end, sizeof end);
+    end.Offset = end.OffsetHigh = 0xFFFFFFFF;
+    if (!::WriteFile(handle, in + done, want, &put, at_end ? &end : nullptr)) return LastError();
     if (put == 0) return Status::Error(kDiskFull);
     done += put;
   }
   return Status::OK();
 }
 
+}  // namespace
+
+Status WriteHandle(HANDLE handle, const void* data, std::size_t n) { return WritePieces(handle, data, n, false); }
+
 namespace {
 
 class WindowsFile final : public File {
  public:
-  explicit WindowsFile(HANDLE handle) : handle_(handle) {}
+  WindowsFile(HANDLE handle, bool appending) : handle_(handle), appending_(appending) {}
   ~WindowsFile() override { Close(); }
 
   Status Size(std::int64_t* size) override {
@@ -74,7 +120,7 @@ class WindowsFile final : public File {
     return ReadHandle(handle_, buffer, n, bytes_read);
   }
 
-  Status Write(const void* data, std::size_t n) override { return WriteHandle(handle_, data, n); }
+  Status Write(const void* data, std::size_t n) override { return WritePieces(handle_, data, n, appending_); }
 
   Status Truncate() override {
     if (!::SetEndOfFile(handle_)) return LastError();
@@ -96,14 +142,19 @@ class WindowsFile final : public File {
 
  private:
   HANDLE handle_;
+  bool appending_;
 };
 
 Status OpenHandle(const std::string& name, DWORD access, DWORD share, DWORD disposition,
-                  std::unique_ptr<File>* file) {
-  HANDLE handle = ::CreateFileA(name.c_str(), access, share, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastError();
-  *file = std::make_unique<WindowsFile>(handle);
+                  std::unique_ptr<File>* file, bool appending = false) {
+  const std::wstring path = SystemPath(name);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const bool opened = RetryWhileHeld(path, [&] {
+    handle = ::CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  });
+  if (!opened) return LastError();
+  *file = std::make_unique<WindowsFile>(handle, appending);
   return Status::OK();
 }
 
@@ -121,37 +172,48 @@ Status Create(const std::string& name, std::unique_ptr<File>* file) {
 }
 
 Status Rename(const std::string& from, const std::string& to) {
+  const std::wstring source = SystemPath(from), target = SystemPath(to);
   // Without MOVEFILE_REPLACE_EXISTING an existing |to| stays and the call fails.
-  if (!::MoveFileExA(from.c_str(), to.c_str(), 0)) return LastError();
+  if (!RetryWhileHeld(source, [&] { return ::MoveFileExW(source.c_str(), target.c_str(), 0) != FALSE; }))
+    return LastError();
   return Status::OK();
 }
 
 Status Delete(const std::string& name) {
-  if (!::DeleteFileA(name.c_str())) return LastError();
+  const std::wstring path = SystemPath(name);
+  if (!RetryWhileHeld(path, [&] { return ::DeleteFileW(path.c_str()) != FALSE; })) return LastError();
   return Status::OK();
 }
 
-bool Exists(const std::string& name) { return ::GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& name) {
+  return ::GetFileAttributesW(SystemPath(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 Status CopyAttributes(const std::string& from, const std::string& to) {
   // The attributes a program may set; the others (compressed, encrypted,
   // sparse, ...) belong to the file system.
   constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  const DWORD source = ::GetFileAttributesA(from.c_str());
+  const std::wstring source_path = SystemPath(from), target_path = SystemPath(to);
+  const DWORD source = ::GetFileAttributesW(source_path.c_str());
   if (source == INVALID_FILE_ATTRIBUTES) return LastError();
-  const DWORD target = ::GetFileAttributesA(to.c_str());
+  const DWORD target = ::GetFileAttributesW(target_path.c_str());
   if (target == INVALID_FILE_ATTRIBUTES) return LastError();
+  // The target's own settable attributes go: it ends with the source's.
   const DWORD wanted = (target & ~kSettable) | (source & kSettable);
   if (wanted == target) return Status::OK();
-  if (!::SetFileAttributesA(to.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted)) return LastError();
+  const DWORD set = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
+  if (!RetryWhileHeld(target_path, [&] { return ::SetFileAttributesW(target_path.c_str(), set) != FALSE; }))
+    return LastError();
   return Status::OK();
 }
 
 Status OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file) {
-  if (how == LogFileOpen::kExisting)
-    return OpenHandle(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, file);
-  return OpenHandle(name, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, file);
+  // Shared for reading and writing, so that parallel runs and their
+  // encoders all write into one log; every write goes to its end as it is
+  // then, so that no report overwrites another.  A log is never emptied.
+  const DWORD disposition = how == LogFileOpen::kExisting ? OPEN_EXISTING : OPEN_ALWAYS;
+  return OpenHandle(name, GENERIC_READ | GENERIC_WRITE, kShareReadWrite, disposition, file, true);
 }
 
 }  // namespace zorbant::win32

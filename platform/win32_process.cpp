@@ -12,11 +12,29 @@
 
 #include "platform/CommandLine.h"
 #include "platform/win32_errors.h"
+#include "platform/win32_files.h"
 #include "platform/win32_services.h"
+#include "platform/win32_text.h"
 
 namespace zorbant::win32 {
 
+std::wstring ProgramFileName() {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return std::wstring();
+    if (n < name.size()) {
+      name.resize(n);
+      return name;
+    }
+    if (name.size() >= 32768) return std::wstring();
+    name.resize(name.size() * 2);  // cut short: a longer name than the buffer
+  }
+}
+
 namespace {
+
+bool fail_next_job_assignment = false;
 
 std::string FolderOf(std::string path) {
   const std::string::size_type end = path.find_last_of("\\/");
@@ -29,46 +47,51 @@ bool IsAbsoluteFolder(const std::string& folder) {
          folder.rfind("\\\\", 0) == 0;
 }
 
+// A folder the system names: GetSystemDirectoryW and its like.
+template <typename Query>
+std::string SystemFolder(Query query) {
+  std::wstring folder(MAX_PATH + 1, L'\0');
+  const UINT n = query(folder.data(), static_cast<UINT>(folder.size()));
+  if (n == 0 || n >= folder.size()) return std::string();
+  folder.resize(n);
+  return Utf8Of(folder);
+}
+
+std::wstring EnvironmentVariable(const wchar_t* name) {
+  const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return std::wstring();
+  std::wstring value(size, L'\0');
+  const DWORD n = ::GetEnvironmentVariableW(name, value.data(), size);
+  value.resize(n < size ? n : 0);
+  return value;
+}
+
 // Where a bare program name is looked for: the program's own folder, the
 // system folders, then the absolute folders of PATH.  The system's own search
 // also looks in the current directory, where a ripper may be writing into a
 // downloaded album's folder: a program planted there must not be run.
 std::vector<std::string> ProgramFolders() {
   std::vector<std::string> folders;
-  char buffer[MAX_PATH * 4];
-  DWORD n = ::GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  if (n > 0 && n < sizeof buffer) folders.push_back(FolderOf(std::string(buffer, n)));
-  n = ::GetSystemDirectoryA(buffer, sizeof buffer);
-  if (n > 0 && n < sizeof buffer) folders.emplace_back(buffer, n);
-  n = ::GetWindowsDirectoryA(buffer, sizeof buffer);
-  if (n > 0 && n < sizeof buffer) folders.emplace_back(buffer, n);
-  const DWORD size = ::GetEnvironmentVariableA("PATH", nullptr, 0);
-  if (size > 0) {
-    std::string path(size, '\0');
-    path.resize(::GetEnvironmentVariableA("PATH", path.data(), size));
-    std::string::size_type start = 0;
-    while (start <= path.size()) {
-      std::string::size_type end = path.find(';', start);
-      if (end == std::string::npos) end = path.size();
-      std::string folder = path.substr(start, end - start);
-      if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"') folder = folder.substr(1, folder.size() - 2);
-      if (IsAbsoluteFolder(folder)) folders.push_back(folder);
-      start = end + 1;
-    }
+  const std::wstring own = ProgramFileName();
+  if (!own.empty()) folders.push_back(FolderOf(Utf8Of(own)));
+  for (const std::string& folder : {SystemFolder(::GetSystemDirectoryW), SystemFolder(::GetWindowsDirectoryW)})
+    if (!folder.empty()) folders.push_back(folder);
+  const std::string path = Utf8Of(EnvironmentVariable(L"PATH"));
+  std::string::size_type start = 0;
+  while (!path.empty() && start <= path.size()) {
+    std::string::size_type end = path.find(';', start);
+    if (end == std::string::npos) end = path.size();
+    std::string folder = path.substr(start, end - start);
+    if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"') folder = folder.substr(1, folder.size() - 2);
+    if (IsAbsoluteFolder(folder)) folders.push_back(folder);
+    start = end + 1;
   }
   return folders;
 }
 
-// A file by its identity, the same under every name it has: hard links and
-// symbolic links included.
-struct FileId {
-  DWORD volume = 0, index_high = 0, index_low = 0;
-  bool known = false;
-  bool operator==(const FileId& other) const {
-    return known && other.known && volume == other.volume && index_high == other.index_high &&
-           index_low == other.index_low;
-  }
-};
+// A file opened for no access at all, as any file allows, only to be told
+// apart: it shares everything.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 FileId IdOf(HANDLE file) {
   FileId id;
@@ -79,33 +102,32 @@ FileId IdOf(HANDLE file) {
   return id;
 }
 
-// A file opened for no access at all, as any file allows, only to be told
-// apart: it shares everything.
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+FileId IdOfName(const std::wstring& path) {
+  return IdOf(::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+}
 
 // The file this program runs from.
 const FileId& OwnFile() {
   static const FileId own = [] {
-    std::vector<wchar_t> name(32768);
-    const DWORD n = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-    if (n == 0 || n >= name.size()) return FileId{};
-    return IdOf(::CreateFileW(name.data(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+    const std::wstring name = ProgramFileName();
+    return name.empty() ? FileId{} : IdOfName(name);
   }();
   return own;
 }
 
 // A file, and not this program under another name: a copy of it named as
 // the encoder would start it again, and again.
-bool IsOtherProgramFile(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+bool IsOtherProgramFile(const std::string& name) {
+  const std::wstring path = SystemPath(name);
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
-  return !(IdOf(::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)) == OwnFile());
+  return !(IdOfName(path) == OwnFile());
 }
 
 // The file to start for the command line's program (the first of its
-// |words|): a name with a folder as
-// it stands, a bare name by the search above (".exe" added to a name
-// without an extension); empty when none is found.
+// |words|): a name with a folder as it stands, a bare name by the search
+// above (".exe" added to a name without an extension); empty when none is
+// found.
 std::string ProgramToStart(const std::vector<std::string>& words) {
   if (words.empty()) return std::string();
   const std::string& program = words.front();
@@ -129,8 +151,7 @@ std::wstring UpperName(const wchar_t* entry) {
 // The child's environment: ours, with the mark that tells an instance of
 // this program that it was started as its own encoder, where it sorts.
 std::wstring ChildEnvironment() {
-  const std::string mark_name(kEncoderParentMark);
-  const std::wstring name(mark_name.begin(), mark_name.end());
+  const std::wstring name = WideOf(kEncoderParentMark);
   const std::wstring mark = name + L"=" + std::to_wstring(::GetCurrentProcessId());
   std::wstring block;
   bool placed = false;
@@ -154,7 +175,7 @@ std::wstring ChildEnvironment() {
 // system does when this program ends, however it ends.  Its handle is not
 // inherited.
 HANDLE KillOnCloseJob() {
-  HANDLE job = ::CreateJobObjectA(nullptr, nullptr);
+  HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
   if (job == nullptr) return nullptr;
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
   ::ZeroMemory(&limits, sizeof limits);
@@ -166,20 +187,41 @@ HANDLE KillOnCloseJob() {
   return job;
 }
 
+bool AssignToJob(HANDLE job, HANDLE process) {
+  if (fail_next_job_assignment) {
+    fail_next_job_assignment = false;
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return ::AssignProcessToJobObject(job, process) != FALSE;
+}
+
 void CloseProcess(PROCESS_INFORMATION& process) {
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
   process = PROCESS_INFORMATION{};
 }
 
+// A child that must not run on: it ends here, before it is let go.
+void EndProcess(PROCESS_INFORMATION& process) {
+  ::TerminateProcess(process.hProcess, 1);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  CloseProcess(process);
+}
+
 }  // namespace
+
+bool FileId::operator==(const FileId& other) const {
+  return known && other.known && volume == other.volume && index_high == other.index_high &&
+         index_low == other.index_low;
+}
+
+void FailNextJobAssignment() { fail_next_job_assignment = true; }
 
 std::string FindProgram(const std::string& command_line) { return ProgramToStart(SplitCommandLine(command_line)); }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  const FileId first = IdOf(::CreateFileA(a.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return first.known &&
-         first == IdOf(::CreateFileA(b.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return IdOfName(SystemPath(a)) == IdOfName(SystemPath(b));
 }
 
 ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window) {
@@ -191,21 +233,21 @@ ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_wi
   outcome.searched = "the program's own folder, the system folders and the folders of PATH";
   const std::string program = ProgramToStart(words);
   if (program.empty()) return outcome;
-  STARTUPINFOA startup;
+  const std::wstring program_path = SystemPath(program);
+  STARTUPINFOW startup;
   ::ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = show_window;
   std::wstring environment = ChildEnvironment();
-  // CreateProcessA may write into the command line it is given.
-  std::vector<char> line(command_line.begin(), command_line.end());
-  line.push_back('\0');
+  // CreateProcessW may write into the command line it is given.
+  std::wstring line = WideOf(command_line);
   // The program found is named apart; the child still gets the command line
   // exactly as it stands.  Suspended until it is in the job, so that
   // nothing it starts can leave before.
   auto start = [&](DWORD more_flags, PROCESS_INFORMATION* process) {
     ::ZeroMemory(process, sizeof *process);
-    return ::CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+    return ::CreateProcessW(program_path.c_str(), line.data(), nullptr, nullptr, TRUE,
                             NORMAL_PRIORITY_CLASS | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | more_flags,
                             environment.data(), nullptr, &startup, process) != FALSE;
   };
@@ -218,27 +260,35 @@ ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_wi
     return outcome;
   }
   HANDLE job = KillOnCloseJob();
-  if (job != nullptr && !::AssignProcessToJobObject(job, process.hProcess)) {
+  if (job != nullptr && !AssignToJob(job, process.hProcess)) {
     // Before Windows 8 a process in a job (a ripper's) cannot be put into a
     // second one; outside the ripper's job, where it lets us, ours holds.
     // Failing that the encoder runs as it is: a track encoded matters more
     // than one that might outlast a cancel.
     PROCESS_INFORMATION away;
     if (start(CREATE_BREAKAWAY_FROM_JOB, &away)) {
-      if (::AssignProcessToJobObject(job, away.hProcess)) {
-        std::swap(process, away);
-      }
-      ::TerminateProcess(away.hProcess, 1);  // never ran a line of its own
-      CloseProcess(away);
+      // The one in our job runs; the other never ran a line of its own.
+      if (AssignToJob(job, away.hProcess)) std::swap(process, away);
+      EndProcess(away);
     }
   }
-  ::ResumeThread(process.hThread);
+  if (::ResumeThread(process.hThread) == static_cast<DWORD>(-1)) {
+    // It never ran: nothing was encoded.
+    EndProcess(process);
+    if (job != nullptr) ::CloseHandle(job);
+    return outcome;
+  }
   outcome.started = true;
   outcome.looked_for.clear();
   outcome.searched.clear();
-  ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD exit_code = 0;
-  ::GetExitCodeProcess(process.hProcess, &exit_code);
+  const bool ended = ::WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                     ::GetExitCodeProcess(process.hProcess, &exit_code) && exit_code != STILL_ACTIVE;
+  if (!ended) {
+    // An encoder whose end cannot be seen has not been seen to succeed.
+    ::TerminateProcess(process.hProcess, 1);
+    exit_code = ERROR_GEN_FAILURE;
+  }
   CloseProcess(process);
   // Whatever the encoder started and left running ends with the job.
   if (job != nullptr) ::CloseHandle(job);

@@ -15,8 +15,8 @@
 
 namespace zorbant::win32 {
 
-// The process's arguments, cut from GetCommandLineA (see CommandLine.h),
-// without the program's name.
+// The process's arguments, cut from GetCommandLineW (see CommandLine.h),
+// without the program's name, in WTF-8 (see win32_text.h).
 std::vector<std::string> Arguments();
 
 // Starts |command_line| (program name first; a bare name is looked for in
@@ -34,6 +34,22 @@ std::string FindProgram(const std::string& command_line);
 // Whether the two names are one file (volume and file index alike).
 bool SameFile(const std::string& a, const std::string& b);
 
+// The file this program runs from, whatever its length; empty when the
+// system cannot tell.
+std::wstring ProgramFileName();
+
+// For tests: the next RunAndWait's first assignment of the child to the job
+// fails, as it does inside a ripper's job before Windows 8.
+void FailNextJobAssignment();
+
+// A file by its identity, the same under every name it has: hard links and
+// symbolic links included.  Unknown ids are never equal.
+struct FileId {
+  unsigned long volume = 0, index_high = 0, index_low = 0;
+  bool known = false;
+  bool operator==(const FileId& other) const;
+};
+
 enum class StandardStream { kOutput, kError };
 
 // What a standard handle refers to; kUnusable for a missing or invalid
@@ -41,7 +57,8 @@ enum class StandardStream { kOutput, kError };
 enum class HandleKind { kUnusable, kDiskFile, kCharacterDevice, kPipe };
 HandleKind ProbeStandardHandle(StandardStream stream);
 
-// Writes all |n| bytes to the standard handle, unchanged.
+// Writes all |n| bytes to the standard handle, unchanged; to a console, as
+// the characters of that UTF-8 text.
 Status WriteStandard(StandardStream stream, const void* data, std::size_t n);
 
 // Reads standard input up to a carriage return (and the line feed right

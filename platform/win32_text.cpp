@@ -1,5 +1,5 @@
-// Text conversion through the system's code page, and the text-to-number
-// conversion by the user's locale.
+// Text conversion at the seam, and the text-to-number conversion by the
+// user's locale.
 #include "platform/win32_text.h"
 
 #ifndef NOMINMAX
@@ -8,9 +8,10 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include <algorithm>
 #include <climits>
+#include <cstdint>
 
+#include "platform/Utf8CodePage.h"
 #include "platform/win32_services.h"
 
 namespace zorbant::win32 {
@@ -18,94 +19,152 @@ namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 is wchar_t on Windows");
 
-// The conversion functions count in ints: longer text goes in pieces, and a
-// piece never ends inside a character.
-constexpr std::size_t kMaxPiece = 1u << 30;
-
-std::size_t NarrowPieceEnd(UINT code_page, std::string_view text, std::size_t begin) {
-  const std::size_t end = std::min(text.size(), begin + kMaxPiece);
-  if (end == text.size()) return end;
-  if (code_page == CP_UTF8) {
-    std::size_t cut = end;
-    // A character has at most three continuation bytes.
-    while (cut > end - 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return cut;
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-  std::size_t i = begin;
-  while (i < end) {
-    const std::size_t step = ::IsDBCSLeadByteEx(code_page, static_cast<BYTE>(text[i])) ? 2 : 1;
-    if (i + step > end) break;
-    i += step;
-  }
-  return i;
 }
 
-std::size_t WidePieceEnd(std::u16string_view text, std::size_t begin) {
-  std::size_t end = std::min(text.size(), begin + kMaxPiece);
-  if (end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
-  return end;
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The three bytes of a surrogate code unit, which only WTF-8 holds.
+bool IsEncodedSurrogate(std::string_view text, std::size_t i) {
+  return i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xED &&
+         static_cast<unsigned char>(text[i + 1]) >= 0xA0 && IsContinuation(static_cast<unsigned char>(text[i + 2]));
 }
 
 }  // namespace
 
-std::u16string CodePageToWide(std::string_view text) {
-  const UINT code_page = ::GetACP();
-  std::u16string out;
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t end = NarrowPieceEnd(code_page, text, begin);
-    if (end == begin) end = std::min(text.size(), begin + kMaxPiece);
-    const int in_len = static_cast<int>(end - begin);
-    const int out_len = ::MultiByteToWideChar(CP_ACP, 0, text.data() + begin, in_len, nullptr, 0);
-    if (out_len > 0) {
-      const std::size_t at = out.size();
-      out.resize(at + static_cast<std::size_t>(out_len));
-      ::MultiByteToWideChar(CP_ACP, 0, text.data() + begin, in_len,
-                            reinterpret_cast<wchar_t*>(&out[at]), out_len);
-    }
-    begin = end;
-  }
-  return out;
-}
-
-std::string WideToCodePage(std::u16string_view text) {
-  // No best fit: a character the code page lacks becomes its default
-  // character, not a look-alike.  UTF-8 takes no flags and lacks nothing.
-  const DWORD flags = ::GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+std::string Utf8Of(std::wstring_view text) {
   std::string out;
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const std::size_t end = WidePieceEnd(text, begin);
-    const auto* in = reinterpret_cast<const wchar_t*>(text.data() + begin);
-    const int in_len = static_cast<int>(end - begin);
-    const int out_len =
-        ::WideCharToMultiByte(CP_ACP, flags, in, in_len, nullptr, 0, nullptr, nullptr);
-    if (out_len > 0) {
-      const std::size_t at = out.size();
-      out.resize(at + static_cast<std::size_t>(out_len));
-      ::WideCharToMultiByte(CP_ACP, flags, in, in_len, &out[at], out_len, nullptr, nullptr);
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
     }
-    begin = end;
+    AppendUtf8(out, cp);
   }
   return out;
 }
 
-// Of the system's code page; never in UTF-8.
-bool IsLeadByte(char byte) { return ::IsDBCSLeadByte(static_cast<BYTE>(byte)) != FALSE; }
+std::wstring WideOf(std::string_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      out.push_back(static_cast<wchar_t>(text[i++]));
+      continue;
+    }
+    if (IsEncodedSurrogate(text, i)) {
+      out.push_back(static_cast<wchar_t>(0xD000 | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F)));
+      i += 3;
+      continue;
+    }
+    // Everything else as strict UTF-8, one character (or one U+FFFD for an
+    // ill-formed subpart) at a time.
+    std::size_t end = i + 1;
+    while (end < text.size() && end < i + 4 && IsContinuation(static_cast<unsigned char>(text[end]))) ++end;
+    const std::u16string one = DecodeUtf8Strict(text.substr(i, end - i));
+    // DecodeUtf8Strict gives U+FFFD per ill-formed subpart; only the first
+    // subpart belongs to this step when the rest are continuation bytes,
+    // which are each a U+FFFD of their own anyway.
+    out.append(reinterpret_cast<const wchar_t*>(one.data()), one.size());
+    i = end;
+  }
+  return out;
+}
+
+std::u16string CodePageToWide(std::string_view text) {
+  if (text.find('\xED') == std::string_view::npos) return DecodeUtf8Strict(text);
+  std::string replaced;
+  replaced.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (IsEncodedSurrogate(text, i)) {
+      replaced += "\xEF\xBF\xBD";
+      i += 3;
+    } else {
+      replaced.push_back(text[i++]);
+    }
+  }
+  return DecodeUtf8Strict(replaced);
+}
+
+std::string WideToCodePage(std::u16string_view text) { return EncodeUtf8Strict(text); }
+
+bool IsLeadByte(char) { return false; }
+
+std::wstring SystemFile(const wchar_t* name) {
+  wchar_t folder[MAX_PATH + 1];
+  const UINT n = ::GetSystemDirectoryW(folder, MAX_PATH + 1);
+  if (n == 0 || n > MAX_PATH) return std::wstring();
+  std::wstring file(folder, n);
+  if (file.back() != L'\\') file.push_back(L'\\');
+  return file + name;
+}
+
+namespace {
+
+// OLEAUT32 and the calls taken from it, loaded on first use: only a Year that
+// is not plain digits needs the locale's number rules, and the library
+// brings a dozen more with it.
+struct OleAutomation {
+  decltype(&::SysAllocStringLen) alloc = nullptr;
+  decltype(&::VariantChangeTypeEx) change_type = nullptr;
+  decltype(&::VariantClear) clear = nullptr;
+  bool loaded = false;
+};
+
+template <typename Function>
+void Take(HMODULE module, const char* name, Function* function) {
+  *function = reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+const OleAutomation& Oleaut32() {
+  static const OleAutomation calls = [] {
+    OleAutomation found;
+    const std::wstring file = SystemFile(L"oleaut32.dll");
+    const HMODULE module = file.empty() ? nullptr : ::LoadLibraryW(file.c_str());
+    if (module == nullptr) return found;  // kept loaded for the process's life
+    Take(module, "SysAllocStringLen", &found.alloc);
+    Take(module, "VariantChangeTypeEx", &found.change_type);
+    Take(module, "VariantClear", &found.clear);
+    found.loaded = found.alloc != nullptr && found.change_type != nullptr && found.clear != nullptr;
+    return found;
+  }();
+  return calls;
+}
+
+}  // namespace
 
 bool TextToDouble(const std::string& text, double* value) {
+  const OleAutomation& ole = Oleaut32();
+  if (!ole.loaded) return false;
   const std::u16string wide = CodePageToWide(text);
   if (wide.size() > UINT_MAX / 2) return false;
-  BSTR bstr = ::SysAllocStringLen(reinterpret_cast<const OLECHAR*>(wide.data()),
-                                  static_cast<UINT>(wide.size()));
+  BSTR bstr = ole.alloc(reinterpret_cast<const OLECHAR*>(wide.data()), static_cast<UINT>(wide.size()));
   if (bstr == nullptr) return false;
   VARIANT in, out;
-  ::VariantInit(&in);
-  ::VariantInit(&out);
+  ::ZeroMemory(&in, sizeof in);  // VariantInit: VT_EMPTY
+  ::ZeroMemory(&out, sizeof out);
   in.vt = VT_BSTR;
   in.bstrVal = bstr;
-  const HRESULT result = ::VariantChangeTypeEx(&out, &in, LOCALE_USER_DEFAULT, 0, VT_R8);
-  ::VariantClear(&in);
+  const HRESULT result = ole.change_type(&out, &in, LOCALE_USER_DEFAULT, 0, VT_R8);
+  ole.clear(&in);
   if (FAILED(result)) return false;
   *value = out.dblVal;
   return true;

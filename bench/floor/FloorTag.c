@@ -1,8 +1,12 @@
 #include "FloorTag.h"
 
-#include <fcntl.h>
 #include <string.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 static void put32(struct floor_tag* tag, uint32_t v) {
   for (int i = 0; i < 4; ++i) tag->bytes[tag->size++] = (unsigned char)(v >> (8 * i));
@@ -50,6 +54,32 @@ void floor_tag_end(struct floor_tag* tag) {
   tag->size = end;
 }
 
+#ifdef _WIN32
+/* The same with the Win32 calls: the name is UTF-8. */
+int floor_tag_write(const struct floor_tag* tag, const char* file) {
+  wchar_t name[32768];
+  if (MultiByteToWideChar(CP_UTF8, 0, file, -1, name, 32768) == 0) return 1;
+  HANDLE h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, 0);
+  if (h == INVALID_HANDLE_VALUE) return 1;
+  LARGE_INTEGER size, at;
+  int ok = GetFileSizeEx(h, &size);
+  long long place = size.QuadPart;
+  unsigned char last[32];
+  DWORD got = 0;
+  at.QuadPart = place - 32;
+  if (ok && place >= 32 && SetFilePointerEx(h, at, 0, FILE_BEGIN) && ReadFile(h, last, 32, &got, 0) && got == 32 &&
+      memcmp(last, "APETAGEX", 8) == 0) {
+    place -= le32(last + 12);
+    if (le32(last + 20) & 0x80000000u) place -= 32;
+  }
+  at.QuadPart = place;
+  DWORD put = 0;
+  ok = ok && SetFilePointerEx(h, at, 0, FILE_BEGIN) && WriteFile(h, tag->bytes, (DWORD)tag->size, &put, 0) &&
+       put == tag->size && SetEndOfFile(h);
+  return CloseHandle(h) && ok ? 0 : 1;
+}
+#else
 int floor_tag_write(const struct floor_tag* tag, const char* file) {
   const int fd = open(file, O_RDWR);
   if (fd < 0) return 1;
@@ -63,3 +93,4 @@ int floor_tag_write(const struct floor_tag* tag, const char* file) {
   if (ftruncate(fd, place + (off_t)tag->size) != 0) return 1;
   return close(fd) == 0 ? 0 : 1;
 }
+#endif

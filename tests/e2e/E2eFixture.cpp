@@ -127,7 +127,11 @@ bool FileExists(const std::string& path) {
 #endif
 }
 
+#ifdef _WIN32
+void MakeDirectory(const std::string& path) { fs::create_directory(fs::u8path(path)); }
+#else
 void MakeDirectory(const std::string& path) { fs::create_directory(path); }
+#endif
 
 #ifdef _WIN32
 bool ProcessRuns(int pid) {

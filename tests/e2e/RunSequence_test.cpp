@@ -222,15 +222,34 @@ TEST_F(RunSequence, YearIsReadInTheUsersLocale) {
   ::GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator);
   if (std::string(separator) != ",") GTEST_SKIP() << "the user's decimal separator is \"" << separator << '"';
   // The point groups thousands in German: -0.5 reads as -5.
-  const Case cases[] = {{"Year=-0,5", {}}, {"Year=0,5", {{"Year", "0,5"}}}, {"Year=-0.5", {}}};
+  const Case own[] = {{"Year=-0,5", {}}, {"Year=0,5", {{"Year", "0,5"}}}, {"Year=-0.5", {}},
+                      {"Year=2002.5", {{"Year", "2002.5"}}}, {"Year= 0 ", {}}};
 #else
   const std::string locales = root_ + "/locales";
   MakeDirectory(locales);
   const std::string make = "localedef -i de_DE -f UTF-8 " + locales + "/de_DE.UTF-8 >/dev/null 2>&1";
   if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make de_DE.UTF-8 (package locales)";
   env_ = {"LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8"};
-  const Case cases[] = {{"Year=-0,5", {}}, {"Year=0,5", {{"Year", "0,5"}}}, {"Year=-0.5", {{"Year", "-0.5"}}}};
+  const Case own[] = {{"Year=-0,5", {}}, {"Year=0,5", {{"Year", "0,5"}}}, {"Year=-0.5", {{"Year", "-0.5"}}},
+                      {"Year=2002.5", {{"Year", "2002.5"}}}, {"Year= 0 ", {}}};
 #endif
+  // Plain digits are decided without the locale, the way it decides them.
+  const std::string fullwidth_zero = "\xEF\xBC\x90", arabic_two = "\xD9\xA2";
+  const Case both[] = {{"Year=2002", {{"Year", "2002"}}},
+                       {"Year=0", {}},
+                       {"Year=0000", {}},
+                       {"Year=" + std::string(400, '0'), {}},
+                       {"Year=1" + std::string(400, '0'), {{"Year", "1" + std::string(400, '0')}}},
+                       {"Year=0001", {{"Year", "0001"}}},
+                       {"Year=2002,5", {{"Year", "2002,5"}}},
+                       {"Year=-1", {}},
+                       {"Year=-0", {}},
+                       {"Year=   ", {{"Year", "   "}}},
+                       {"Year= 2002", {{"Year", " 2002"}}},
+                       {"Year=" + fullwidth_zero, {{"Year", fullwidth_zero}}},
+                       {"Year=" + arabic_two, {{"Year", arabic_two}}}};
+  std::vector<Case> cases(std::begin(own), std::end(own));
+  cases.insert(cases.end(), std::begin(both), std::end(both));
   for (const auto& c : cases) {
     Run({"in.wav", "out.mpc", "--tags2", c.item});
     EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, c.items)) << c.item;

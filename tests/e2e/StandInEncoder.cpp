@@ -82,9 +82,17 @@ std::string WithMpc(const std::string& name) {
 // Writes |bytes| into the file |name|, emptied first or appended to.
 bool PutFile(const std::string& name, bool append, const std::string& bytes) {
 #ifdef _WIN32
-  // The system's own conversion of the name, in the process's code page;
-  // the C runtime's may differ from it.
-  HANDLE file = ::CreateFileA(name.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
+  // UTF-8 names (the manifest's code page), of any length.
+  std::wstring wide(name.size() + 1, L'\0');
+  wide.resize(static_cast<std::size_t>(
+      ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(),
+                            static_cast<int>(wide.size()))));
+  if (wide.size() >= MAX_PATH - 12) {
+    std::wstring full(32768, L'\0');
+    full.resize(::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+    wide = L"\\\\?\\" + full;
+  }
+  HANDLE file = ::CreateFileW(wide.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;

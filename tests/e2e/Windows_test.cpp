@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <latch>
+#include <thread>
 
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/ExpectedTag.h"
@@ -90,9 +95,10 @@ TEST_F(WindowsRun, AFileFoundThatCannotBeStartedIsNamed) {
   EXPECT_FALSE(FileExists(Work("out.mpc")));
 }
 
-// Another process holds a file: what its handle shares decides.  The
-// program shares reading and writing of the files it opens, and only
-// reading of its log file.
+// Another process holds a file for the whole run: what its handle shares
+// decides.  The program shares reading and writing of the files it opens,
+// its log file included; a file held without sharing fails once the tries
+// are over.
 TEST_F(WindowsRun, FileHeldByAnotherProcess) {
   struct Case {
     const char* what;
@@ -114,7 +120,7 @@ TEST_F(WindowsRun, FileHeldByAnotherProcess) {
       {"locked source", "x.ape", GENERIC_READ, 0, {"x.ape", "out.mpc", "--tags2", "Tt=1"}, false,
        locked("x.ape")},
       {"log file held for writing", "log.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-       {"--stderr", "log.txt", "in.wav", "out.mpc"}, false, locked("log.txt")},
+       {"--stderr", "log.txt", "in.wav", "out.mpc"}, true, ""},
       {"output held for writing", "out.mpc", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
        {"in.wav", "out.mpc", "--tags", "Tt=1"}, true, ""},
   };
@@ -147,49 +153,175 @@ TEST_F(WindowsRun, TextInAnyScriptReachesTheTag) {
   EXPECT_EQ(ReadWork(name + ".mpc"), kStream + ApeTagBytes(1, {{"Artist", artist}, {"Title", title}}));
 }
 
-// The program without its manifest runs in the system's ANSI code page, as
-// on Windows before 10 version 1903: text outside that code page is lost on
-// the way in.  A ctest entry runs this under a Japanese locale, code page
-// 932, whose double-byte characters can end in a backslash; the others run
-// it under 1252.
+// A file that another program holds for a moment after the encoder has
+// written it (a virus scanner, the search indexer): the program tries again
+// for about 1.5 s, and then fails naming the file.
+TEST_F(WindowsRun, OutputHeldForAMomentAfterTheEncoder) {
+  struct Case {
+    int hold_ms;
+    bool succeeds;
+  };
+  for (const Case c : {Case{300, true}, Case{5000, false}}) {
+    SCOPED_TRACE(c.hold_ms);
+    const std::string pid_file = In(root_, "encoder.pid");
+    std::filesystem::remove(pid_file);
+    env_ = {"STAND_IN_PID_FILE=" + pid_file, "STAND_IN_LINGER_MS=100"};
+    std::atomic<bool> held{false};
+    std::chrono::steady_clock::time_point encoder_end;
+    // Takes the output, without sharing, once the encoder has written it
+    // and until |hold_ms| after it has ended.
+    std::thread holder([&] {
+      for (int i = 0; i < 10000 && !FileExists(pid_file); ++i) ::Sleep(1);
+      ::Sleep(5);  // the pid is in the file
+      HANDLE encoder = ::OpenProcess(SYNCHRONIZE, FALSE, std::stoul(ReadFileBytes(pid_file)));
+      HANDLE file = ::CreateFileA(Work("out.mpc").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      held = encoder != nullptr && file != INVALID_HANDLE_VALUE;
+      if (encoder != nullptr) ::WaitForSingleObject(encoder, 10000), ::CloseHandle(encoder);
+      encoder_end = std::chrono::steady_clock::now();
+      ::Sleep(static_cast<DWORD>(c.hold_ms));
+      if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    });
+    const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - encoder_end).count();
+    holder.join();
+    ASSERT_TRUE(held);
+    if (c.succeeds) {
+      EXPECT_EQ(r.exit_code, 0) << r.out;
+      EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "T"}}));
+    } else {
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_NE(r.out.find("error 32"), std::string::npos) << r.out;  // ERROR_SHARING_VIOLATION
+      EXPECT_NE(r.out.find("out.mpc"), std::string::npos) << r.out;
+      // It gave up well before the other program let go, after trying for a while.
+      EXPECT_GT(seconds, 1.0);
+      EXPECT_LT(seconds, 4.0);
+      EXPECT_EQ(ReadWork("out.mpc"), kStream);
+    }
+  }
+}
+
+// The ripper's parallel encodes with one log: every run is encoded and
+// every report is in the log, none overwriting another.
+TEST_F(WindowsRun, ParallelRunsShareOneLog) {
+  constexpr int kRuns = 6;
+  std::vector<ProcessResult> results(kRuns);
+  std::latch start(kRuns);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    threads.emplace_back([&, i] {
+      ProcessOptions options;
+      options.env = {"STAND_IN_SLEEP_MS=100"};
+      const std::string n = std::to_string(i);
+      start.arrive_and_wait();
+      results[i] = Run({"--verbose", "--stderr", "rip.log", "in" + n + ".wav", "out" + n + ".mpc", "--tags2", "Title=T" + n},
+                       options);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  const std::string log = ReadWork("rip.log");
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string n = std::to_string(i);
+    SCOPED_TRACE(n);
+    EXPECT_EQ(results[i].exit_code, 0) << results[i].out;
+    EXPECT_EQ(ReadWork("out" + n + ".mpc"), kStream + ApeTagBytes(2, {{"Title", "T" + n}}));
+    EXPECT_EQ(CountOf(log, "\"out" + n + ".mpc\"\r\n"), 1) << log;
+    EXPECT_EQ(CountOf(log, "= T" + n + "\r\n"), 1) << log;
+  }
+  EXPECT_EQ(CountOf(log, kEncoderLine), kRuns) << log;
+}
+
+// Command lines past 64 KiB of UTF-8, up to the 32,767 characters that
+// Windows allows with the line's end: every item reaches the tag.
+TEST_F(WindowsRun, LongCommandLinesReachTheTagWhole) {
+  const std::string euro = "\xE2\x82\xAC", cjk = "\xE4\xB8\xAD";  // €, 中: 3 bytes, 1 character each
+  const std::string head = "in.wav out.mpc ";
+  struct Case {
+    int length;     // of the whole command line
+    bool in_bytes;  // of UTF-8, else in UTF-16 characters
+    const char* option;
+  };
+  const Case cases[] = {{60000, true, "--tags2"}, {70000, true, "--tags2"}, {32766, false, "--tags2"},
+                        {32766, false, "--tags"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + (c.in_bytes ? " bytes " : " characters ") + c.option);
+    const std::string fixed = "\"" + program_ + "\" " + head + c.option + " Aa= Bb= Zz=end";
+    const int characters = (c.length - static_cast<int>(fixed.size())) / (c.in_bytes ? 3 : 1);
+    std::string a, b;
+    for (int i = 0; i < characters; ++i) (i % 2 == 0 ? a : b) += i % 2 == 0 ? euro : cjk;
+    // The rest in ASCII, to the exact length.
+    const int used = static_cast<int>(fixed.size()) + characters * (c.in_bytes ? 3 : 1);
+    a.append(static_cast<std::size_t>(c.length - used), 'x');
+    ProcessOptions options;
+    options.raw_arguments = head + c.option + " Aa=" + a + " Bb=" + b + " Zz=end";
+    const ProcessResult r = Run({}, options);
+    EXPECT_EQ(r.exit_code, 0) << r.out.substr(0, 300);
+    const int version = std::string(c.option) == "--tags" ? 1 : 2;
+    const std::string written = ReadWork("out.mpc");
+    const std::string expected = kStream + ApeTagBytes(version, {{"Aa", a}, {"Bb", b}, {"Zz", "end"}});
+    EXPECT_EQ(written.size(), expected.size()) << r.err.substr(0, 300);
+    EXPECT_TRUE(written == expected);
+  }
+}
+
+// Names past the 260 characters of the old limit.
+TEST_F(WindowsRun, APathOf300Characters) {
+  std::string folder = std::string(100, 'd') + "\\" + std::string(100, 'e') + "\\" + std::string(60, 'f');
+  const std::string output = folder + "\\out.mpc";
+  ASSERT_GT(Work(output).size(), 300u);
+  std::filesystem::create_directories(std::filesystem::u8path(Work(folder)));
+  const ProcessResult r = Run({"in.wav", output, "--tags2", "Title=T"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::ifstream in(std::filesystem::u8path(Work(output)), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, kStream + ApeTagBytes(2, {{"Title", "T"}}));
+}
+
+// A copy of the program whose manifest entry for the code page is disabled
+// runs as on Windows before 10 version 1903, in the system's ANSI code page:
+// text comes out exact all the same.  The others run this under 1252; a
+// ctest entry under a Japanese locale, code page 932.
 class AnsiCodePage : public E2eTest {
  protected:
   void SetUp() override {
     E2eTest::SetUp();
+    std::string exe = ReadFileBytes(BuiltProgram(ZORBANT_EXE));
+    int disabled = 0;
+    for (std::size_t at; (at = exe.find("activeCodePage")) != std::string::npos; ++disabled)
+      exe.replace(at, 14, "disabledCodePg");
+    ASSERT_EQ(disabled, 2);  // its opening and closing tag
     program_ = In(bin_, "zorbant_ansi.exe");
-    std::filesystem::copy_file(BuiltProgram(ZORBANT_ANSI_EXE), program_);
+    WriteFileBytes(program_, exe);
   }
 };
 
-TEST_F(AnsiCodePage, TextGoesThroughTheSystemCodePage) {
+TEST_F(AnsiCodePage, TextComesOutExactInAnyCodePage) {
   char code_page[8] = {};
   ::GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE, code_page, sizeof code_page);
-  const std::string artist = "Bj\xC3\xB6rk", nihon = "\xE6\x97\xA5\xE6\x9C\xAC";  // Björk, 日本
-  const Args items{"Artist=" + artist, "Title=" + nihon};
-  auto run = [&](const char* option) {
-    Args args{"in.wav", "out.mpc", option};
-    args.insert(args.end(), items.begin(), items.end());
-    EXPECT_EQ(Run(args).exit_code, 0);
-    return ReadWork("out.mpc");
+  if (std::string(code_page) != "1252" && std::string(code_page) != "932")
+    GTEST_SKIP() << "code page " << code_page;
+  struct Case {
+    const char* script;
+    std::string folder, title;
   };
-  if (std::string(code_page) == "1252") {
-    EXPECT_EQ(run("--tags2"), kStream + ApeTagBytes(2, {{"Artist", artist}, {"Title", "??"}}));
-    EXPECT_EQ(run("--tags"), kStream + ApeTagBytes(1, {{"Artist", "Bj\xF6rk"}, {"Title", "??"}}));
-  } else if (std::string(code_page) == "932") {
-    // The command line reaches the program cut to the code page, with the
-    // system's nearest letter for one it lacks.
-    EXPECT_EQ(run("--tags2"), kStream + ApeTagBytes(2, {{"Artist", "Bjork"}, {"Title", nihon}}));
-    EXPECT_EQ(run("--tags"), kStream + ApeTagBytes(1, {{"Artist", "Bjork"}, {"Title", "\x93\xFA\x96\x7B"}}));
-    // 表 is 0x95 0x5C: its second byte is no folder's end, so the output
-    // has no folder and the log goes into the current directory.
-    const std::string hyou = "\xE8\xA1\xA8";
-    const ProcessResult r = Run({"--stderr", "log.txt", "in.wav", hyou + ".mpc", "--tags2", "Tt=1"});
-    EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(EncoderCommandLine(), "mppenc.exe --stderr \"log.txt\" \"in.wav\" \"" + hyou + ".mpc\"");
-    EXPECT_EQ(ReadWork("log.txt"), kEncoderLine);
-    EXPECT_EQ(ReadWork(hyou + ".mpc"), kStream + ApeTagBytes(2, {{"Tt", "1"}}));
-  } else {
-    GTEST_SKIP() << "no cases for code page " << code_page;
+  const Case cases[] = {
+      {"Japanese", "\xE8\xA1\xA8\xE3\x82\xBD", "\xE8\xA1\xA8\xE3\x82\xBD \xE6\x97\xA5\xE6\x9C\xAC"},  // 表ソ 日本
+      {"Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {"emoji", "\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5 \xF0\x9F\x98\x80"},
+      {"Latin", "Album \xCE\xA9 Bj\xC3\xB6rk", "Bj\xC3\xB6rk \xC5\x93 \xC4\x80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    MakeDirectory(Work(c.folder));
+    for (const char* option : {"--tags2", "--tags"}) {
+      const std::string output = c.folder + "\\" + c.title + ".mpc";
+      const ProcessResult r = Run({"--verbose", "--stderr", "log.txt", "in.wav", output, option, "Title=" + c.title});
+      EXPECT_EQ(r.exit_code, 0) << r.out;
+      EXPECT_EQ(EncoderCommandLine(),
+                "mppenc.exe --stderr \"" + c.folder + "\\log.txt\" \"--verbose\" \"in.wav\" \"" + output + "\"");
+      // A version 1.0 tag gets the same bytes as with the code page UTF-8.
+      EXPECT_EQ(ReadWork(output), kStream + ApeTagBytes(option[6] == '2' ? 2 : 1, {{"Title", c.title}}));
+      EXPECT_NE(ReadWork(c.folder + "\\log.txt").find("Title        = " + c.title + "\r\n"), std::string::npos);
+    }
   }
 }
 

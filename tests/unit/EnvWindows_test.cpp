@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "apetag/ApeTag.h"
 #include "platform/Env.h"
 #include "platform/win32_services.h"
+#include "platform/win32_text.h"
 
 namespace zorbant {
 namespace {
@@ -168,6 +171,30 @@ TEST_F(WindowsEnvTest, SyncAndCopyAttributesAndTheRewriteKeepsThem) {
   EXPECT_EQ(ReadFileBytes(Path("song.mpc")).size(), 3000u + 2 * tag.ToBytes().size());
 }
 
+// The target ends with exactly the source's attributes: its own go.
+TEST_F(WindowsEnvTest, CopyAttributesClearsTheTargetsOwn) {
+  WriteFileBytes("from", "a");
+  WriteFileBytes("to", "b");
+  ASSERT_TRUE(::SetFileAttributesA(Path("from").c_str(), FILE_ATTRIBUTE_NORMAL));
+  ASSERT_TRUE(::SetFileAttributesA(Path("to").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+  const DWORD source = ::GetFileAttributesA(Path("from").c_str());
+  ASSERT_NE(::GetFileAttributesA(Path("to").c_str()), source);
+  EXPECT_TRUE(env_->CopyAttributes(Path("from"), Path("to")).ok());
+  EXPECT_EQ(::GetFileAttributesA(Path("to").c_str()), source);
+}
+
+// Two files are one only when the volume and both halves of the index agree.
+TEST(WindowsFileId, EveryPartTellsFilesApart) {
+  const win32::FileId a{7, 1, 5, true};
+  EXPECT_TRUE(a == a);
+  const win32::FileId others[] = {{8, 1, 5, true}, {7, 2, 5, true}, {7, 1, 6, true}, {7, 1, 5, false}};
+  for (const win32::FileId& b : others) {
+    EXPECT_FALSE(a == b) << b.volume << " " << b.index_high << " " << b.index_low << " " << b.known;
+    EXPECT_FALSE(b == a);
+  }
+  EXPECT_FALSE(win32::FileId{} == win32::FileId{});
+}
+
 TEST_F(WindowsEnvTest, RenameNeverReplaces) {
   WriteFileBytes("from", "old");
   WriteFileBytes("to", "keep");
@@ -192,6 +219,53 @@ TEST_F(WindowsEnvTest, AnOpenFileCannotBeRenamed) {
   EXPECT_EQ(status.code(), ERROR_SHARING_VIOLATION);
   EXPECT_FALSE(status.IsAlreadyExists());
   EXPECT_TRUE(env_->Exists(Path("tag.tmp")));
+}
+
+// Another program holds the file without sharing: opening, renaming and
+// deleting are tried again for about 1.5 s.  One that lets go in time is
+// waited for; one that does not gives the sharing violation.  A read-only
+// file is denied at once.
+TEST_F(WindowsEnvTest, FilesHeldForAMomentAreTriedAgain) {
+  struct Operation {
+    const char* name;
+    std::function<Status()> run;
+  };
+  std::unique_ptr<File> file;
+  const Operation operations[] = {
+      {"open", [&] { return env_->OpenExisting(Path("held"), FileAccess::kReadOnly, &file); }},
+      {"rename", [&] { return env_->Rename(Path("held"), Path("moved")); }},
+      {"delete", [&] { return env_->Delete(Path("held")); }},
+  };
+  for (const Operation& op : operations) {
+    for (const DWORD hold_ms : {300u, 2000u}) {
+      SCOPED_TRACE(std::string(op.name) + " held " + std::to_string(hold_ms) + " ms");
+      ::DeleteFileA(Path("moved").c_str());
+      WriteFileBytes("held", "x");
+      HANDLE held = ::CreateFileA(Path("held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+      std::thread release([&] {
+        ::Sleep(hold_ms);
+        ::CloseHandle(held);
+      });
+      const ULONGLONG start = ::GetTickCount64();
+      const Status status = op.run();
+      const ULONGLONG took = ::GetTickCount64() - start;
+      release.join();
+      file.reset();
+      if (hold_ms < 1000) {
+        EXPECT_TRUE(status.ok()) << status.Message();
+      } else {
+        EXPECT_EQ(status.code(), ERROR_SHARING_VIOLATION);
+        EXPECT_GT(took, 1000u);
+        EXPECT_LT(took, hold_ms);
+      }
+    }
+  }
+  WriteFileBytes("read-only", "x");
+  ASSERT_TRUE(::SetFileAttributesA(Path("read-only").c_str(), FILE_ATTRIBUTE_READONLY));
+  const ULONGLONG start = ::GetTickCount64();
+  EXPECT_EQ(env_->Delete(Path("read-only")).code(), kAccessDenied);
+  EXPECT_LT(::GetTickCount64() - start, 500u);
 }
 
 TEST_F(WindowsEnvTest, Delete) {
@@ -258,27 +332,37 @@ TEST_F(WindowsEnvTest, AReadOnlyFileIsNotOpenedForWriting) {
   EXPECT_EQ(env_->Create(Path("readonly"), &file).Message(), "File access denied");
 }
 
-TEST(WindowsCodePage, ConvertsThroughTheAnsiCodePage) {
-  if (::GetACP() != 1252) GTEST_SKIP() << "the table is for code page 1252, not " << ::GetACP();
+// Inside, text is UTF-8 whatever the system's code page: file names as
+// WTF-8, which gives back every UTF-16 name, lone surrogates included; tag
+// text as UTF-8, where a lone surrogate becomes U+FFFD.
+TEST(WindowsText, Utf8InsideWtf8ForNames) {
   Env* env = Env::Default();
   struct Case {
-    std::string narrow;
-    std::u16string wide;
+    std::wstring wide;
+    std::string wtf8;
+    std::u16string tag_text;
   };
-  const Case round_trips[] = {
-      {"", u""},
-      {"Abc", u"Abc"},
-      {"\xE9t\xE9", u"\u00E9t\u00E9"},
-      {"\x80", u"\u20AC"},
-      {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+  const Case cases[] = {
+      {L"", "", u""},
+      {L"Abc", "Abc", u"Abc"},
+      {std::wstring(L"a\0b", 3), std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+      {L"\u00E9\u20AC\u4E2D\u0416", "\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD\xD0\x96", u"\u00E9\u20AC\u4E2D\u0416"},
+      {L"\U0001F3B5", "\xF0\x9F\x8E\xB5", u"\U0001F3B5"},
+      {L"\xD800x", "\xED\xA0\x80x", u"\uFFFDx"},
+      {L"y\xDFFF", "y\xED\xBF\xBF", u"y\uFFFD"},
+      {L"\xDC00\xD800", "\xED\xB0\x80\xED\xA0\x80", u"\uFFFD\uFFFD"},  // a pair the wrong way round
   };
-  for (const Case& c : round_trips) {
-    EXPECT_EQ(env->CodePageToWide(c.narrow), c.wide);
-    EXPECT_EQ(env->WideToCodePage(c.wide), c.narrow);
+  for (const Case& c : cases) {
+    EXPECT_EQ(win32::Utf8Of(c.wide), c.wtf8);
+    EXPECT_EQ(win32::WideOf(c.wtf8), c.wide);
+    EXPECT_EQ(env->CodePageToWide(c.wtf8), c.tag_text);
   }
-  // Characters outside the code page become its default character.
-  EXPECT_EQ(env->WideToCodePage(u"\u4E2D\u0100\U0001F600x"), "????x");
-  EXPECT_EQ(env->WideToCodePage(u"\xD800"), "?");
+  // Bytes that are no WTF-8 become U+FFFD; text written out is UTF-8.
+  EXPECT_EQ(win32::WideOf("a\xC3"), L"a\uFFFD");
+  EXPECT_EQ(win32::WideOf("\xFF\xC3\xA9"), L"\uFFFD\u00E9");
+  EXPECT_EQ(env->CodePageToWide("a\xC3"), u"a\uFFFD");
+  EXPECT_EQ(env->WideToCodePage(u"\u00E9\U0001F600\xD800"), "\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD");
+  for (int b = 0; b < 256; ++b) EXPECT_FALSE(env->IsLeadByte(static_cast<char>(b))) << b;
 }
 
 TEST(WindowsNumber, YearTextToDouble) {
@@ -364,6 +448,25 @@ TEST_F(WindowsEnvTest, AConsoleWithoutAWindowIsNoPersonsConsole) {
   ::CloseHandle(file);
 }
 
+// A console shows characters, whatever its code page: the text goes in as
+// UTF-16.
+TEST_F(WindowsEnvTest, TextAtAConsoleShowsInAnyScript) {
+  STARTUPINFOA startup;
+  ::ZeroMemory(&startup, sizeof startup);
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  std::string command = ChildCommand("console-text");
+  ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                               nullptr, &startup, &process));
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  if (code == 0) GTEST_SKIP() << "the child got no console";
+  EXPECT_EQ(code, 1u);
+}
+
 TEST_F(WindowsEnvTest, RunAndWaitHandsOnCommandLineHandlesDirectoryAndWindowFlags) {
   const std::string out = Path("child.txt");
   const std::string command =
@@ -417,6 +520,23 @@ TEST_F(WindowsEnvTest, RunAndWaitMarksTheEnvironmentAndRunsTheChildInAJob) {
                                     "]\r\nin job=1\r\n");
   // Our own environment stays without the mark.
   EXPECT_EQ(::GetEnvironmentVariableA(kEncoderParentMark, nullptr, 0), 0u);
+}
+
+// Inside a job that takes no second one (a ripper's, before Windows 8) the
+// first assignment fails: the encoder is started again, breaking away, and
+// that one runs, once, in our job (which ends it when the program ends).
+TEST_F(WindowsEnvTest, WhenTheFirstJobAssignmentFailsTheSecondChildRunsInOurJob) {
+  const std::string out = Path("child.txt");
+  HANDLE handle = CreateInheritable(out);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  {
+    StdHandleRedirect redirect(STD_OUTPUT_HANDLE, handle);
+    win32::FailNextJobAssignment();
+    EXPECT_EQ(win32::RunAndWait("win32_test_child.exe job", 0).exit_code, 0u);
+  }
+  ::CloseHandle(handle);
+  // Once, and in a job: this test runs in none.
+  EXPECT_EQ(ReadFileBytes(out), "in job=1\r\n");
 }
 
 TEST(WindowsCodePage, TheManifestMakesTheCodePageUtf8) {
@@ -524,34 +644,32 @@ TEST_F(WindowsEnvTest, ReadsOneLineFromAFile) {
   ::CloseHandle(file);
 }
 
-TEST_F(WindowsEnvTest, LogFileIsSharedWithReadersOnly) {
+// Parallel runs and their encoders write into one log: it is shared for
+// reading and writing, every write lands at its end, and it is never emptied.
+TEST_F(WindowsEnvTest, LogFileIsSharedAndAppendedTo) {
   std::unique_ptr<File> log, other;
-  EXPECT_EQ(env_->OpenLogFile(Path("log.txt"), LogFileOpen::kExisting, &log).code(),
-            kFileNotFound);
-  EXPECT_EQ(env_->OpenLogFile(Path("no\\log.txt"), LogFileOpen::kCreate, &log).code(),
-            kInvalidFilename);
+  EXPECT_EQ(env_->OpenLogFile(Path("log.txt"), LogFileOpen::kExisting, &log).code(), kFileNotFound);
+  EXPECT_EQ(env_->OpenLogFile(Path("no\\log.txt"), LogFileOpen::kCreate, &log).code(), kInvalidFilename);
 
   WriteFileBytes("log.txt", "earlier\x1A");
   ASSERT_TRUE(env_->OpenLogFile(Path("log.txt"), LogFileOpen::kExisting, &log).ok());
   char buffer[16];
   ASSERT_TRUE(ReadFully(*log, buffer, 8).ok());
-  EXPECT_EQ(env_->OpenExisting(Path("log.txt"), FileAccess::kReadWrite, &other).code(),
-            ERROR_SHARING_VIOLATION);
-  HANDLE reader = ::CreateFileA(Path("log.txt").c_str(), GENERIC_READ,
+  ASSERT_TRUE(log->Seek(7).ok());
+  ASSERT_TRUE(log->Truncate().ok());
+  ASSERT_TRUE(env_->OpenLogFile(Path("log.txt"), LogFileOpen::kCreate, &other).ok());
+  ASSERT_TRUE(other->Write("B1 ", 3).ok());
+  ASSERT_TRUE(log->Seek(0).ok());  // a write never lands but at the end
+  ASSERT_TRUE(log->Write("A1 ", 3).ok());
+  ASSERT_TRUE(other->Write("B2 ", 3).ok());
+  ASSERT_TRUE(log->Write("A2", 2).ok());
+  HANDLE writer = ::CreateFileA(Path("log.txt").c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_NE(reader, INVALID_HANDLE_VALUE);
-  ::CloseHandle(reader);
+  EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+  ::CloseHandle(writer);
   ASSERT_TRUE(log->Close().ok());
-
-  ASSERT_TRUE(env_->OpenLogFile(Path("log.txt"), LogFileOpen::kCreate, &log).ok());
-  std::int64_t size = -1;
-  ASSERT_TRUE(log->Size(&size).ok());
-  EXPECT_EQ(size, 0);
-  ASSERT_TRUE(log->Write("new\r\n", 5).ok());
-  EXPECT_EQ(env_->OpenExisting(Path("log.txt"), FileAccess::kReadWrite, &other).code(),
-            ERROR_SHARING_VIOLATION);
-  ASSERT_TRUE(log->Close().ok());
-  EXPECT_EQ(ReadFileBytes(Path("log.txt")), "new\r\n");
+  ASSERT_TRUE(other->Close().ok());
+  EXPECT_EQ(ReadFileBytes(Path("log.txt")), "earlierB1 A1 B2 A2");
 }
 
 }  // namespace

@@ -191,21 +191,15 @@ TEST(Arguments, EmptyArgumentsKeepTheirPlaceOnPosix) {
 }
 
 #ifdef _WIN32
-// The names of the platform's code page.  A ctest entry runs this under a
-// Japanese locale, code page 932; elsewhere it checks the single-byte case.
+// Names are UTF-8 inside, whatever the system's code page: no byte of a
+// character is a folder's end.  A ctest entry runs this under a Japanese
+// locale, code page 932, where "表" is 0x95 0x5C.
 TEST(SystemCodePage, FileNamesGoByItsCharacters) {
-  const std::string name = "C:\\\x95\x5C\\x\x95\x5C";  // "C:\表\x表" in code page 932
-  if (::GetACP() == 932) {
-    EXPECT_TRUE(SystemLeadByte('\x95'));
-    EXPECT_EQ(GetFileDirectory(name), "C:\\\x95\x5C\\");
-    EXPECT_EQ(LogFileName("log.txt", "\x95\x5C.mpc"), "log.txt");
-  } else if (!::IsDBCSLeadByte(0x95)) {
-    EXPECT_FALSE(SystemLeadByte('\x95'));
-    EXPECT_EQ(GetFileDirectory(name), name);
-    EXPECT_EQ(LogFileName("log.txt", "\x95\x5C.mpc"), "\x95\x5Clog.txt");
-  } else {
-    GTEST_SKIP() << "code page " << ::GetACP();
-  }
+  const std::string hyou = "\xE8\xA1\xA8";  // 表
+  for (int b = 0; b < 256; ++b) EXPECT_FALSE(SystemLeadByte(static_cast<char>(b))) << b;
+  EXPECT_EQ(GetFileDirectory("C:\\" + hyou + "\\x" + hyou), "C:\\" + hyou + "\\");
+  EXPECT_EQ(LogFileName("log.txt", "C:\\" + hyou + "\\" + hyou + ".mpc"), "C:\\" + hyou + "\\log.txt");
+  EXPECT_EQ(LogFileName("log.txt", "\x95\x5C.mpc"), "\x95\x5Clog.txt");
 }
 #endif
 

@@ -59,7 +59,9 @@ TEST(OutputAside, EarlierAsidesAreNeverOverwritten) {
     {
       TOutputAside moved(*Env::Default(), out);
       EXPECT_EQ(moved.Moved(), taken < 9);
-      if (taken < 9) EXPECT_EQ(ReadWholeFile(AsideName(out, taken + 1)), kOld);
+      if (taken < 9) {
+        EXPECT_EQ(ReadWholeFile(AsideName(out, taken + 1)), kOld);
+      }
       moved.Restore();
     }
     EXPECT_EQ(ReadWholeFile(out), kOld);

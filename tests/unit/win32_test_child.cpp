@@ -72,6 +72,39 @@ int Environment(const std::vector<std::string>& names) {
   return 0;
 }
 
+// Whether this process is in a job.
+int Job() {
+  BOOL in_job = FALSE;
+  if (!::IsProcessInJob(::GetCurrentProcess(), nullptr, &in_job)) return 1;
+  Put(std::string("in job=") + (in_job ? "1" : "0"));
+  return 0;
+}
+
+// Writes UTF-8 text to standard output, a console here, and reads back the
+// characters it shows: 1 when they are the text's, 2 when not, 0 without a
+// console.
+int ConsoleText() {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (!::GetConsoleMode(out, &mode)) return 0;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!::GetConsoleScreenBufferInfo(out, &info)) return 0;
+  const std::string text = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE8\xA1\xA8\xE3\x82\xBD \xCE\xA9 Bj\xC3\xB6rk";
+  const std::wstring shown = L"\u041F\u0440\u0438\u0432\u0435\u0442 \u8868\u30BD \u03A9 Bj\u00F6rk";
+  if (!zorbant::win32::WriteStandard(zorbant::win32::StandardStream::kOutput, text.data(), text.size()).ok())
+    return 2;
+  std::wstring read(shown.size() * 2, L'\0');
+  DWORD got = 0;
+  if (!::ReadConsoleOutputCharacterW(out, read.data(), static_cast<DWORD>(read.size()), info.dwCursorPosition, &got))
+    return 0;
+  read.resize(got);
+  // A wide character may take two cells, each holding it.
+  std::wstring once;
+  for (wchar_t c : read)
+    if (once.empty() || c != once.back() || c == L' ') once.push_back(c);
+  return once.rfind(shown, 0) == 0 ? 1 : 2;
+}
+
 }  // namespace
 
 int main() {
@@ -81,6 +114,8 @@ int main() {
   if (!args.empty() && args[0] == "report") return Report(args);
   if (args.size() == 1 && args[0] == "code-page") return CheckCodePage();
   if (!args.empty() && args[0] == "environment") return Environment(args);
+  if (args.size() == 1 && args[0] == "job") return Job();
+  if (args.size() == 1 && args[0] == "console-text") return ConsoleText();
   if (args.size() == 1 && args[0] == "interactive") {
     DWORD mode = 0;
     const bool console = ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != FALSE;

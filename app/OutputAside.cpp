@@ -42,6 +42,11 @@ void TOutputAside::Restore() {
 
 void TOutputAside::Discard() {
   if (aside_.empty()) return;
+  // The old file is the only whole rip until the new one is on disk: a
+  // power cut must not take both.
+  std::unique_ptr<File> file;
+  if (!env_.OpenExisting(name_, FileAccess::kReadWrite, &file).ok() || !file->Sync().ok()) return;
+  file->Close();
   env_.Delete(aside_);  // one left behind harms nothing
   aside_.clear();
 }

@@ -29,7 +29,8 @@ class TOutputAside {
   // Puts the old file back under its name, in place of whatever the encoder
   // left there.  Where that fails it stays under the aside name.
   void Restore();
-  // The new file is complete: the old one is deleted.
+  // The new file |name| is complete: once it is on disk, the old one is
+  // deleted.  Where it cannot be put on disk, the old one stays aside.
   void Discard();
 
  private:

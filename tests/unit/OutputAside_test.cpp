@@ -41,6 +41,13 @@ TEST(OutputAside, TheOldFileIsNeverLostWhateverFails) {
         // Nothing failed: the aside is gone either way.
         EXPECT_FALSE(FileExists(aside));
         EXPECT_EQ(ReadWholeFile(out), end == End::kRestore ? kOld : kNew);
+        if (end == End::kDiscard) {
+          // The new file is on disk before the old one goes.
+          std::vector<FileOp> ops;
+          for (const FileOpRecord& record : env.log()) ops.push_back(record.op);
+          EXPECT_EQ(ops, std::vector<FileOp>({FileOp::kRename, FileOp::kOpenExisting, FileOp::kSync, FileOp::kClose,
+                                              FileOp::kDelete}));
+        }
       }
       if (k > env.log().size()) break;
     }

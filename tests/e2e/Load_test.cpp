@@ -100,9 +100,8 @@ TEST_F(Load, RunsSideBySideEachWriteTheirOwnFile) {
 
 #ifndef _WIN32
 // One log for all: every run's report and every encoder's line reach it,
-// whole lines, whether the log is new or there already.  (Under Wine, a
-// write to the end of a file that 16 processes share loses lines now and
-// then.)
+// whole lines, whether the log is new or there already.  (Under Wine,
+// lines of a log that 16 runs share go missing now and then.)
 TEST_F(Load, RunsSideBySideShareOneLog) {
   constexpr int kSharing = 16;
   for (const bool existing : {false, true}) {

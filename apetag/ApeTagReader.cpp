@@ -129,8 +129,8 @@ void TApeTag::ReadFromFile(const std::string& file_name) {
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   } catch (const EInOutError& error) {
-    if (Damage.empty()) throw;
-    throw EInOutError(error.ErrorCode(), error.what(), "its APE tag is damaged: " + Damage);
+    if (Damage.empty() || !error.Detail().empty()) throw;
+    RethrowWithDetail(error, "its APE tag is damaged: " + Damage);
   }
   file->Close();
 }

@@ -60,14 +60,6 @@ void MoveAside(Env& env, const std::string& name, const std::string& old_name) {
 TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env);
 void WriteTagBytes(File& file, const TTagBytes& tag);
 
-// |failure| again, with |detail| for the user after the file's name.
-[[noreturn]] void RethrowWith(const EFailure& failure, const std::string& detail) {
-  if (const auto* io = dynamic_cast<const EInOutError*>(&failure)) {
-    throw EInOutError(io->ErrorCode(), failure.what(), detail);
-  }
-  throw EFailure(failure.what(), detail);
-}
-
 // Puts |old| back at |place| and cuts the file at its old length, through a
 // handle of its own: the one that failed may be gone.
 bool PutBackInPlace(Env& env, const std::string& name, std::int64_t place, const std::string& old) {
@@ -91,7 +83,7 @@ void WriteInPlace(Env& env, const std::string& name, std::unique_ptr<File> file,
   } catch (const EFailure& failure) {
     file.reset();
     if (PutBackInPlace(env, name, layout.place, old)) throw;
-    RethrowWith(failure, "it could not be put back as it was");
+    RethrowWithDetail(failure, "it could not be put back as it was");
   }
 }
 
@@ -127,7 +119,7 @@ void Rewrite(Env& env, const std::string& name, const TNewLayout& layout, const 
     // new one.
     if (created) env.Delete(name);
     if (env.Rename(old_name, name).ok()) throw;
-    RethrowWith(failure, "its old content is in " + old_name);
+    RethrowWithDetail(failure, "its old content is in " + old_name);
   }
   env.Delete(old_name);  // a copy left behind costs nothing but space
 }
@@ -285,7 +277,7 @@ void TApeTag::SaveTag(const std::string& file_name) {
     }
   } catch (const EFailure& failure) {
     if (places.damage.empty() || !failure.Detail().empty()) throw;
-    RethrowWith(failure, "its APE tag is damaged: " + places.damage);
+    RethrowWithDetail(failure, "its APE tag is damaged: " + places.damage);
   }
 }
 

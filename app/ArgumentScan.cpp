@@ -15,6 +15,8 @@ void ScanArguments(TRunState& state, const std::vector<std::string>& arguments) 
   for (std::int32_t i = 1; i <= count; ++i) {
     const std::string& argument = arguments[static_cast<std::size_t>(i - 1)];
     if (state.TagMode != 0) {
+      if (argument.empty()) continue;  // no item, where a command line can hold one at all
+      if (argument.find('=') == std::string::npos) state.LooseWords.push_back(argument);
       TTagItemText item = SplitTagItem(argument);
       state.Tag->SetValue(item.Key, TTagValue::AnsiText(std::move(item.Value)));
       continue;

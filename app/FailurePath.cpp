@@ -22,12 +22,13 @@ int ReportFailure(Env& env, const TFailureTarget& target, const std::string& mes
 }
 
 void ThrowAbout(const EFailure& failure, std::string_view name) {
-  std::string message = failure.what();
+  std::string message = failure.BareMessage();
   message += kAboutFile;
   message += name;
-  if (!failure.Detail().empty()) message += " (" + failure.Detail() + ")";
-  if (const auto* io = dynamic_cast<const EInOutError*>(&failure)) throw EInOutError(io->ErrorCode(), message);
-  throw EFailure(message);
+  if (const auto* io = dynamic_cast<const EInOutError*>(&failure)) {
+    throw EInOutError(io->ErrorCode(), message, failure.Detail());
+  }
+  throw EFailure(message, failure.Detail());
 }
 
 }  // namespace zorbant

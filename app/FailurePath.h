@@ -25,10 +25,11 @@ int ReportFailure(Env& env, const TFailureTarget& target, const std::string& mes
 void WaitForEnter(Env& env);
 
 // The failure of an operation on |name| (a file, or standard output or
-// error): the message as it stands, then ": " and the name.
+// error): the message as it stands, then ": " and the name, then the
+// platform's reason when there is one.
 [[noreturn]] void ThrowAbout(const EFailure& failure, std::string_view name);
 inline void CheckAbout(const Status& status, std::string_view name) {
-  if (!status.ok()) ThrowAbout(EInOutError(status.code(), status.Message()), name);
+  if (!status.ok()) ThrowAbout(EInOutError(status.code(), status.Message(), std::string(status.Reason())), name);
 }
 
 // Runs |step|; a failure in it names |name|.

@@ -3,43 +3,76 @@
 #include "app/Report.h"
 
 namespace zorbant {
+namespace {
+
+// Quotes help only where the shell cut a placeholder at its blanks; other
+// keys must change.
+constexpr char kQuoteHint[] = "Put every \"Key=Value\" in double quotes.";
+constexpr char kNameHint[] = "Give the field a name.";
+constexpr char kRenameHint[] = "Give the field another name.";
+constexpr char kShortenHint[] = "Shorten the key.";
+
+// One line per item, whatever line ends the text holds.
+std::string OnOneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
+}
+
+}  // namespace
 
 std::string LeftOutItemLine(const TApeTag& tag, std::int32_t index) {
   // Shown as it would be written: no control byte reaches the console.
   const std::string key = KeyAsWritten(tag.GetKey(index));
   std::string why;
-  // An argument without "=" gives an empty key, and a title cut at its
-  // blanks gives several: the usual cause is a placeholder without quotes.
-  std::string hint = "Put every \"Key=Value\" in double quotes.";
+  std::string hint;
   switch (KeyFaultOf(key)) {
     case TKeyFault::kEmpty:
       why = "is empty";
+      hint = kNameHint;
       break;
     case TKeyFault::kTooShort:
       why = "is shorter than 2 characters";
+      hint = kRenameHint;
       break;
     case TKeyFault::kTooLong:
       why = "is longer than 255 bytes";
+      hint = kShortenHint;
       break;
     case TKeyFault::kReserved:
     case TKeyFault::kNone:  // not for an item that is left out
       why = "is a name that readers take for another kind of tag";
-      hint = "Give the field another name.";
+      hint = kRenameHint;
       break;
   }
   TTagValue value;
   tag.GetItemValue(index, value);
-  std::string text = ReportValueText(value, tag.env());
-  // One line per item, whatever line ends the value holds.
-  for (char& c : text) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
+  const std::string text = OnOneLine(ReportValueText(value, tag.env()));
   return "Left out of the tag: key \"" + key + "\" " + why + ", value \"" + text + "\". " + hint;
 }
 
-void WarnOfLeftOutItems(const TApeTag& tag, TReportChannel& channel) {
+std::string LooseWordsLine(const std::vector<std::string>& words) {
+  std::string line = "Left out of the tag: words without a key: ";
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += '"';
+    line += OnOneLine(words[i]);
+    line += '"';
+  }
+  line += ". ";
+  line += kQuoteHint;
+  return line;
+}
+
+void WarnOfLeftOutItems(const TApeTag& tag, const std::vector<std::string>& loose_words, TReportChannel& channel) {
   for (std::int32_t i = 0; i < tag.Count(); ++i) {
-    if (IsLeftOut(tag.Items[static_cast<std::size_t>(i)])) channel.WriteLine(LeftOutItemLine(tag, i));
+    if (!IsLeftOut(tag.Items[static_cast<std::size_t>(i)])) continue;
+    if (!loose_words.empty() && tag.GetKey(i).empty()) {
+      channel.WriteLine(LooseWordsLine(loose_words));
+    } else {
+      channel.WriteLine(LeftOutItemLine(tag, i));
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/ReportChannel.h"
 #include "apetag/ApeTag.h"
@@ -13,7 +14,13 @@ namespace zorbant {
 // value and what to do about it.
 std::string LeftOutItemLine(const TApeTag& tag, std::int32_t index);
 
-// A line on |channel| for each item of |tag| that the writer leaves out.
-void WarnOfLeftOutItems(const TApeTag& tag, TReportChannel& channel);
+// The line for the words of the command line that have no "Key=" before
+// them: a placeholder without quotes cut at its blanks.  Each is a value of
+// the one item with an empty key, and only the last would show there.
+std::string LooseWordsLine(const std::vector<std::string>& words);
+
+// A line on |channel| for each item of |tag| that the writer leaves out;
+// the item with an empty key is told by its |loose_words| when there are any.
+void WarnOfLeftOutItems(const TApeTag& tag, const std::vector<std::string>& loose_words, TReportChannel& channel);
 
 }  // namespace zorbant

@@ -1,5 +1,6 @@
 #include "app/Report.h"
 
+#include "app/FailurePath.h"
 #include "app/FileNames.h"
 #include "app/Texts.h"
 
@@ -16,10 +17,17 @@ std::string ReportValueText(const TTagValue& value, Env& env) {
   return env.WideToCodePage(value.ToWide(env));
 }
 
-void WriteUsage(TReportChannel& channel) {
-  channel.WriteLine(kBannerLine);
-  for (std::string_view line : kUsageLines) channel.WriteLine(line);
+std::string UsageText() {
+  std::string text(kBannerLine);
+  text += kLineEnd;
+  for (std::string_view line : kUsageLines) {
+    text += line;
+    text += kLineEnd;
+  }
+  return text;
 }
+
+void WriteUsage(TReportChannel& channel) { channel.Write(UsageText()); }
 
 void WriteBanner(TReportChannel& channel) {
   std::string banner(kBannerLine);
@@ -33,10 +41,19 @@ std::string LogFileName(const std::string& name, const std::string& output_file)
   return GetFileDirectory(output_file) + name;
 }
 
-void OpenLogFile(TRunState& state, const std::vector<std::string>& arguments, TReportChannel& channel) {
+void OpenLogFile(TRunState& state, const std::vector<std::string>& arguments, TReportChannel& channel, Env& env) {
   if (state.LogArgIndex > static_cast<std::int32_t>(arguments.size())) throw EFailure(std::string(kMissingLogName));
   const std::string& name = arguments[static_cast<std::size_t>(state.LogArgIndex - 1)];
+  // An empty name would make the folder, or nothing, the log.
+  if (name.empty()) throw EInOutError(kInvalidFilename);
   state.LogFileName = LogFileName(name, state.OutputFile);
+  // The report channel writes no file but the log: appending to the
+  // encoder's own input or output would damage it.
+  for (const std::string* file : {&state.InputFile, &state.OutputFile, &state.GivenOutputFile}) {
+    if (!file->empty() && *file != "-" && env.SameFile(state.LogFileName, *file)) {
+      ThrowAbout(EInOutError(kInvalidFilename), state.LogFileName);
+    }
+  }
   state.EncoderCommand.insert(kEncoderProgram.size(), " --stderr " + QuoteArgument(state.LogFileName));
   channel.OpenLog(state.LogFileName);
 }
@@ -51,6 +68,7 @@ std::string ReportItemLine(const std::string& key, const std::string& value) {
 
 void WriteReport(const TRunState& state, TReportChannel& channel) {
   channel.WriteLine(std::string(kEncoderStringLabel) + state.EncoderCommand);
+  if (!state.EncoderFile.empty()) channel.WriteLine(std::string(kEncoderFileLabel) + state.EncoderFile);
   if (state.TagMode != 0) {
     channel.WriteLine(std::string(kTagTypeLabel) + std::to_string(state.TagMode));
     channel.WriteLine(kTagsSeparator);

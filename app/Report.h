@@ -10,6 +10,8 @@
 
 namespace zorbant {
 
+// The banner line and the usage lines, each with its line end.
+std::string UsageText();
 void WriteUsage(TReportChannel& channel);
 // The banner of a run with arguments: its line ends "\n\r\r\n".
 void WriteBanner(TReportChannel& channel);
@@ -18,8 +20,9 @@ void WriteBanner(TReportChannel& channel);
 // output file.
 std::string LogFileName(const std::string& name, const std::string& output_file);
 // Resolves the log file's name, puts "--stderr" and the name first on the
-// encoder's command line, and binds |channel| to the file.
-void OpenLogFile(TRunState& state, const std::vector<std::string>& arguments, TReportChannel& channel);
+// encoder's command line, and binds |channel| to the file.  An empty name,
+// or one of the encoder's input or output file, is an invalid one.
+void OpenLogFile(TRunState& state, const std::vector<std::string>& arguments, TReportChannel& channel, Env& env);
 
 // A value as report text.
 std::string ReportValueText(const TTagValue& value, Env& env);

@@ -37,7 +37,9 @@ void TReportChannel::Write(std::string_view bytes) {
   if (log_) {
     CheckAbout(log_->Write(bytes.data(), bytes.size()), log_name_);
   } else if (console_ok_) {
-    CheckAbout(env_.WriteStderr(bytes), kStandardErrorName);
+    // Diagnostics never stop the main job: text that standard error cannot
+    // take is dropped.  A log was asked for, and its failure counts.
+    env_.WriteStderr(bytes);
   }
 }
 

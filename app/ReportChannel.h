@@ -15,7 +15,8 @@ class TReportChannel {
   // On standard error, which is written only when standard output is usable.
   TReportChannel(Env& env, bool console_ok) : env_(env), console_ok_(console_ok) {}
 
-  // |text| and a line end.  Each line reaches its target before this returns.
+  // |text| and a line end.  Each line reaches its target before this returns;
+  // on standard error, one that cannot be written is dropped.
   void WriteLine(std::string_view text);
   // Bytes as they are, with no line end.
   void Write(std::string_view bytes);

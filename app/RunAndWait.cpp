@@ -67,12 +67,37 @@ std::vector<std::string> SplitEncoderCommand(const std::string& command_line) {
   return words;
 }
 
-void RunEncoder(Env& env, const std::string& command_line, std::uint16_t show_window) {
-  const ProcessLaunch launch = LaunchOf(command_line, show_window);
+std::string FindEncoder(Env& env, const std::string& command_line) {
+  return env.FindProgram(LaunchOf(command_line, kHideWindow));
+}
+
+void RunEncoder(Env& env, const std::string& command_line, std::uint16_t show_window,
+                const std::string& encoder_file) {
+  ProcessLaunch launch = LaunchOf(command_line, show_window);
+  launch.program_file = encoder_file;
   const ProcessOutcome outcome = env.RunAndWait(launch);
+  if (outcome.end_request != 0) throw TEndRequest{outcome.end_request};
+  const std::string& file = outcome.program_file;
+  const std::string about = file.empty() ? std::string() : std::string(kAboutFile) + file;
+  if (!outcome.start_failure.ok()) {
+    throw EFailure(std::string(kEncoderFound) + file + std::string(kCannotBeStarted) +
+                   EInOutError(outcome.start_failure.code(), outcome.start_failure.Message(),
+                               std::string(outcome.start_failure.Reason())).what());
+  }
   if (!outcome.started) throw EFailure(EncoderNotStartedMessage(outcome.looked_for, outcome.searched));
+  if (!outcome.wait_failure.ok()) {
+    throw EFailure(std::string(kEncoderFound) + file + std::string(kEndNotWaitedFor) +
+                   EInOutError(outcome.wait_failure.code(), outcome.wait_failure.Message(),
+                               std::string(outcome.wait_failure.Reason())).what());
+  }
   // What it wrote is no finished track: it gets no tag.
-  if (outcome.exit_code != 0) throw EFailure(std::string(kEncoderFailed) + std::to_string(outcome.exit_code));
+  if (outcome.end_signal != 0) {
+    std::string message = std::string(kEncoderEndedBySignal) + std::to_string(outcome.end_signal);
+    const std::string name = env.SignalName(outcome.end_signal);
+    if (!name.empty()) message += " (" + name + ")";
+    throw EFailure(message + about);
+  }
+  if (outcome.exit_code != 0) throw EFailure(std::string(kEncoderFailed) + std::to_string(outcome.exit_code) + about);
 }
 
 }  // namespace zorbant

@@ -9,6 +9,13 @@
 
 namespace zorbant {
 
+// A request to end the program (POSIX: a signal) that came while the
+// encoder ran and that the encoder has had: the run ends by it once its
+// files are in order.
+struct TEndRequest {
+  int request;
+};
+
 // How the encoder's window is shown: not at all.
 inline constexpr std::uint16_t kHideWindow = 0;
 
@@ -17,9 +24,16 @@ inline constexpr std::uint16_t kHideWindow = 0;
 // inside one stand for one.
 std::vector<std::string> SplitEncoderCommand(const std::string& command_line);
 
+// The file that RunEncoder would start for |command_line|; empty when there
+// is none.  The encoder's name is also looked up as the names it has on
+// other systems.
+std::string FindEncoder(Env& env, const std::string& command_line);
+
 // Runs |command_line| and waits for it; a failure when it could not be
-// started or ended with an exit code other than 0.  The encoder's name is
-// also looked up as the names it has on other systems.
-void RunEncoder(Env& env, const std::string& command_line, std::uint16_t show_window);
+// started, ended with an exit code other than 0 or by a signal, or its end
+// could not be told; TEndRequest for a request to end.  |encoder_file| is FindEncoder's answer when it was
+// asked already.
+void RunEncoder(Env& env, const std::string& command_line, std::uint16_t show_window,
+                const std::string& encoder_file = std::string());
 
 }  // namespace zorbant

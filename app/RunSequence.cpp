@@ -1,16 +1,20 @@
 #include "app/RunSequence.h"
 
+#include <algorithm>
 #include <new>
+#include <optional>
 
 #include "app/ArgumentScan.h"
 #include "app/FailurePath.h"
 #include "app/LeftOutItems.h"
 #include "app/OutputInference.h"
+#include "app/OutputAside.h"
 #include "app/OwnEncoder.h"
 #include "app/Report.h"
 #include "app/RunAndWait.h"
 #include "app/SourceTagMerge.h"
 #include "app/StdoutTag.h"
+#include "app/Texts.h"
 #include "app/YearRule.h"
 
 namespace zorbant {
@@ -18,8 +22,16 @@ namespace {
 
 int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
   TReportChannel channel(env, state.ConsoleOk);
-  if (arguments.empty()) {
+  // Empty arguments alone ask for nothing.
+  if (std::all_of(arguments.begin(), arguments.end(), [](const std::string& a) { return a.empty(); })) {
     if (state.ConsoleOk) WriteUsage(channel);
+    return 0;
+  }
+
+  if (arguments.size() == 1 && (arguments[0] == kVersionOption || arguments[0] == kHelpOption)) {
+    const std::string text =
+        arguments[0] == kHelpOption ? UsageText() : std::string(kBannerLine) + std::string(kLineEnd);
+    if (state.ConsoleOk) env.WriteStdout(text);  // asked for, and nothing more to do
     return 0;
   }
 
@@ -35,29 +47,58 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
   } else {
     state.Verbose = state.Verbose && has_log;  // without a console, only into a log
   }
-  if (has_log) OpenLogFile(state, arguments, channel);
+  if (has_log) OpenLogFile(state, arguments, channel, env);
   if (state.TagMode != 0) {
     if (const std::string line = DamagedSourceTagLine(state); !line.empty()) channel.WriteLine(line);
-    WarnOfLeftOutItems(*state.Tag, channel);
+    WarnOfLeftOutItems(*state.Tag, state.LooseWords, channel);
   }
-  if (state.Verbose && (state.ConsoleOk || has_log)) WriteReport(state, channel);
+  if (state.Verbose && (state.ConsoleOk || has_log)) {
+    state.EncoderFile = FindEncoder(env, state.EncoderCommand);
+    WriteReport(state, channel);
+  }
   // The encoder appends to the log after us.
   if (has_log) channel.Close();
 
-  RunEncoder(env, state.EncoderCommand, kHideWindow);
+  const bool to_stdout = state.OutputFile == "-";
+  // Debian's mpcenc asks before it overwrites a file, and an encode that
+  // fails half-way would destroy the previous rip.
+  std::optional<TOutputAside> aside;
+  if (!to_stdout) aside.emplace(env, state.OutputFile);
+  // The given name counts as the encoder's output only when this run made it:
+  // one that was there before may be the input.
+  const bool given_is_new = !state.GivenOutputFile.empty() && !env.Exists(state.GivenOutputFile);
+  try {
+    RunEncoder(env, state.EncoderCommand, kHideWindow, state.EncoderFile);
 
-  TApeTag& tag = *state.Tag;
-  tag.SetVersionNumber(static_cast<float>(state.TagMode));
-  if (state.TagMode == 1 || state.TagMode == 2) {
-    // Musepack readers refuse a file that begins with a tag, so a source
-    // tag that stood at the start of its file goes to the end of this one.
-    tag.TagAtStart = false;
-    if (state.OutputFile == "-") {
-      SendTagToStdout(tag, env, state.ConsoleOk);
-    } else {
-      AboutFile(state.OutputFile, [&] { tag.WriteToFile(state.OutputFile); });
+    std::string target = state.OutputFile;
+    if (!to_stdout && given_is_new && env.Exists(state.GivenOutputFile)) {
+      // The encoder wrote the name it was given: the inferred one is not its.
+      target = state.GivenOutputFile;
+      aside->Restore();
     }
+    const bool tag_option = state.TagMode == 1 || state.TagMode == 2;
+    if (!to_stdout && !env.Exists(target)) {
+      // Nothing new to tag: the file under that name now would be the old one.
+      if (tag_option) ThrowAbout(EInOutError(kFileNotFound), target);
+      aside->Restore();
+    }
+    TApeTag& tag = *state.Tag;
+    tag.SetVersionNumber(static_cast<float>(state.TagMode));
+    if (tag_option) {
+      // Musepack readers refuse a file that begins with a tag, so a source
+      // tag that stood at the start of its file goes to the end of this one.
+      tag.TagAtStart = false;
+      if (to_stdout) {
+        SendTagToStdout(tag, env, state.ConsoleOk);
+      } else {
+        AboutFile(target, [&] { tag.WriteToFile(target); });
+      }
+    }
+  } catch (...) {
+    if (aside) aside->Restore();
+    throw;
   }
+  if (aside) aside->Discard();
   return 0;
 }
 
@@ -73,6 +114,9 @@ int RunProgram(Env& env, const std::vector<std::string>& arguments) {
   };
   try {
     return Run(state, env, arguments);
+  } catch (const TEndRequest& end) {
+    env.EndByRequest(end.request);
+    return 1;
   } catch (const EFailure& failure) {
     return fail(failure.what());
   } catch (const std::bad_alloc&) {

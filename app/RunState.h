@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "apetag/ApeTag.h"
 
@@ -21,8 +22,14 @@ struct TRunState {
   std::int32_t LogArgIndex = -1;  // argument after --stderr, counted from 1
   std::string InputFile;
   std::string OutputFile;         // "-" for standard output
+  // When OutputFile was inferred from the last encoder argument: that
+  // argument, which an encoder may take as its output's name all the same.
+  std::string GivenOutputFile;
   std::string LogFileName;        // once the log file is opened
+  std::string EncoderFile;        // the encoder's file, once looked up for the report
   std::unique_ptr<TApeTag> Tag;   // the tag that is written at the end
+  // The tag items without "=", in order: words of a value cut at blanks.
+  std::vector<std::string> LooseWords;
 };
 
 }  // namespace zorbant

@@ -17,8 +17,18 @@ inline constexpr std::string_view kStartedAsOwnEncoder =
 inline constexpr std::string_view kUsageLines[] = {
     "Encode Musepack files and add Ape Tags when the encoding finish.",
     "Useful in EAC, CDex, Audiograbber etc.",
+#ifdef _WIN32
     "Example: zorbant.exe <normal mppenc parameters> --tags \"Key=Value\" \"Apa=bepa\"",
+#else
+    // The program's name there, and the tag version whose text is UTF-8.
+    "Example: zorbant <normal mpcenc parameters> --tags2 \"Key=Value\" \"Apa=bepa\"",
+#endif
 };
+
+// Each the only argument: the banner line or the usage text on standard
+// output, and nothing run.
+inline constexpr std::string_view kVersionOption = "--version";
+inline constexpr std::string_view kHelpOption = "--help";
 
 inline constexpr std::string_view kEncoderStringLabel = "mppenc string: ";
 inline constexpr std::string_view kTagTypeLabel = "Tag type: APE Tag v";
@@ -35,8 +45,18 @@ inline constexpr std::string_view kPressEnter = "Press Enter to exit";
 inline constexpr std::string_view kEncoderNotStarted = "The encoder could not be started: looked for ";
 inline constexpr std::string_view kNameSeparator = ", ";
 inline constexpr std::string_view kLookedIn = " in ";
-// "The encoder failed with exit code 3"
+// "The encoder failed with exit code 3: /usr/bin/mpcenc"
 inline constexpr std::string_view kEncoderFailed = "The encoder failed with exit code ";
+// "The encoder was ended by signal 11 (SIGSEGV): /usr/bin/mpcenc"
+inline constexpr std::string_view kEncoderEndedBySignal = "The encoder was ended by signal ";
+// "The encoder /usr/bin/mpcenc was found but cannot be started: I/O error 8
+// (not a program this system can run)"
+inline constexpr std::string_view kEncoderFound = "The encoder ";
+inline constexpr std::string_view kCannotBeStarted = " was found but cannot be started: ";
+// "The encoder /usr/bin/mpcenc ran, but its end could not be waited for: ..."
+inline constexpr std::string_view kEndNotWaitedFor = " ran, but its end could not be waited for: ";
+// The report's line after the command line: the file that is run.
+inline constexpr std::string_view kEncoderFileLabel = "Encoder file: ";
 // A failure about a file: its message, this, the file's name ("Invalid
 // filename: D:\Rips\log.txt").
 inline constexpr std::string_view kAboutFile = ": ";

@@ -45,7 +45,7 @@ std::vector<std::string> Env::Arguments(int argc, char** argv) {
   if (Default() != this) return Default()->Arguments(argc, argv);
   std::vector<std::string> list;
   for (int i = 1; i < argc; ++i) {
-    if (argv[i] != nullptr && argv[i][0] != '\0') list.emplace_back(argv[i]);
+    if (argv[i] != nullptr) list.emplace_back(argv[i]);
   }
   return list;
 }
@@ -61,6 +61,15 @@ bool Env::StdinIsInteractive() { return Default() != this && Default()->StdinIsI
 ProcessOutcome Env::RunAndWait(const ProcessLaunch& launch) {
   return Default() != this ? Default()->RunAndWait(launch) : ProcessOutcome{};
 }
+void Env::EndByRequest(int request) {
+  if (Default() != this) Default()->EndByRequest(request);
+}
+std::string Env::FindProgram(const ProcessLaunch& launch) {
+  return Default() != this ? Default()->FindProgram(launch) : std::string();
+}
+std::string Env::SignalName(int signal_number) {
+  return Default() != this ? Default()->SignalName(signal_number) : std::string();
+}
 bool Env::StartedAsOwnEncoder() { return Default() != this && Default()->StartedAsOwnEncoder(); }
 std::string Env::ProgramFile() { return Default() != this ? Default()->ProgramFile() : std::string(); }
 bool Env::TextToDouble(const std::string& text, double* value) {
@@ -69,6 +78,9 @@ bool Env::TextToDouble(const std::string& text, double* value) {
 // The log file is one more file of this Env.
 Status Env::OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file) {
   return how == LogFileOpen::kExisting ? OpenExisting(name, FileAccess::kReadWrite, file) : Create(name, file);
+}
+bool Env::SameFile(const std::string& a, const std::string& b) {
+  return Default() != this && Default()->SameFile(a, b);
 }
 bool Env::IsLeadByte(char byte) { return Default() != this && Default()->IsLeadByte(byte); }
 

@@ -52,6 +52,7 @@ struct ProcessLaunch {
   std::string command_line;             // program first, arguments quoted
   std::vector<std::string> arguments;   // the same as words; [0] is the program
   std::vector<std::string> program_names;  // looked up on PATH in this order
+  std::string program_file;             // found already (FindProgram): no search
   std::uint16_t show_window = 0;        // how a window of the child is shown
 };
 
@@ -59,8 +60,21 @@ struct ProcessLaunch {
 struct ProcessOutcome {
   bool started = false;         // it ran and has ended
   std::uint32_t exit_code = 0;  // its exit code, when it ran
-  // When it could not be started: the names it was looked for by, and
-  // where, in words for the user ("the folders of PATH").
+  // POSIX: the signal that ended it instead of an exit, or 0.
+  int end_signal = 0;
+  // A request to end this process that came while it ran and was passed on
+  // to it (POSIX: the signal), or 0.  The caller ends by it (EndByRequest)
+  // once it has put its files in order.
+  int end_request = 0;
+  // The file that was run, or found and could not be run; empty when none
+  // was found.
+  std::string program_file;
+  // A file was found but could not be started, or its end could not be
+  // waited for: why, as the platform says it.  Either way the run failed.
+  Status start_failure;
+  Status wait_failure;
+  // When none could be found: the names it was looked for by, and where, in
+  // words for the user ("the folders of PATH").
   std::vector<std::string> looked_for;
   std::string searched;
 };
@@ -118,10 +132,10 @@ class Env {
   // The services of the program's front end.  An Env that does not provide
   // them (a test's Env for the library) uses Default()'s.
 
-  // The arguments after the program's own name, in order; never an empty
-  // one.  POSIX takes |argv| as given; Windows splits the process's UTF-16
-  // command line, whole, and gives its words in WTF-8 (file names come back
-  // to the system unchanged).
+  // The arguments after the program's own name, in order.  POSIX takes
+  // |argv| as given, empty ones included; Windows splits the process's
+  // UTF-16 command line, whole, which gives no empty one, and gives its
+  // words in WTF-8 (file names come back to the system unchanged).
   virtual std::vector<std::string> Arguments(int argc, char** argv);
   // Readies standard output and error for the program's text and tells
   // whether standard output is usable: open on a disk file, a character
@@ -143,10 +157,19 @@ class Env {
   // and the environment, with kEncoderParentMark added.  The lookup passes
   // over this program's own file under any name.  The child ends when this
   // process ends, however it ends; a request to end this process (POSIX:
-  // SIGINT, SIGTERM, SIGHUP) is passed on to the child, and once the child
-  // has ended this process ends by it, without returning.  Tells whether
-  // the child ran and with which exit code.
+  // SIGINT, SIGTERM, SIGHUP) is passed on to the child, unless the terminal
+  // sent it to the child as well, and once the child has ended the outcome
+  // tells it (end_request).  Tells whether the child ran and with which
+  // exit code.
   virtual ProcessOutcome RunAndWait(const ProcessLaunch& launch);
+  // Ends this process as |request| (ProcessOutcome::end_request) ends a
+  // program that does not catch it; returns only where it cannot.
+  virtual void EndByRequest(int request);
+  // The file that RunAndWait would start for |launch|; empty when none is
+  // found.
+  virtual std::string FindProgram(const ProcessLaunch& launch);
+  // The name of a signal ("SIGSEGV"); empty where there is none.
+  virtual std::string SignalName(int signal_number);
   // Whether kEncoderParentMark is in this process's environment.
   virtual bool StartedAsOwnEncoder();
   // The file this program runs from, as the system names it; empty when it
@@ -158,10 +181,13 @@ class Env {
 
   // Opens the log file (see LogFileOpen).  Windows lets other handles read
   // and write it meanwhile, and every write goes to its end, so that
-  // parallel runs share one log; elsewhere it is a plain open or create,
-  // which is also what an Env that does not provide this gets, through its
-  // own OpenExisting and Create.
+  // parallel runs share one log; POSIX opens it for appending too and never
+  // empties it; an Env that does not provide this gets a plain open or
+  // create, through its own OpenExisting and Create.
   virtual Status OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file);
+  // Whether the two names are one file, whatever names it has (links
+  // included); false when either does not exist.
+  virtual bool SameFile(const std::string& a, const std::string& b);
   // Whether |byte| is the first of a double-byte character in the program's
   // code page, so that the byte after it is no character of its own.  Never
   // in UTF-8, where no byte of a multi-byte character is ASCII.

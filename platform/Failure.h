@@ -13,15 +13,23 @@ namespace zorbant {
 class EFailure : public std::runtime_error {
  public:
   explicit EFailure(const std::string& message, std::string detail = {})
-      : std::runtime_error(message), detail_(std::move(detail)) {}
-  // What the user should know of the file the failure is about ("its APE
-  // tag is damaged: ..."); it goes after the file's name.  Often empty.
+      : std::runtime_error(detail.empty() ? message : message + " (" + detail + ")"),
+        message_(message),
+        detail_(std::move(detail)) {}
+  // The message without the detail, for a failure that adds to it.
+  const std::string& BareMessage() const { return message_; }
+  // What the user should know besides: the system's reason ("not open") or
+  // the state of the file ("its APE tag is damaged: ...").  It goes in
+  // parentheses at the end, after the file's name when there is one.
+  // Often empty.
   const std::string& Detail() const { return detail_; }
 
  private:
+  std::string message_;
   std::string detail_;
 };
 
+// "I/O error 9: standard error (not open)".
 class EInOutError : public EFailure {
  public:
   explicit EInOutError(int code) : EFailure(ErrorMessage(code)), code_(code) {}
@@ -32,6 +40,15 @@ class EInOutError : public EFailure {
  private:
   int code_;
 };
+
+// |failure| again, of the same kind, with |detail| added to its own.
+[[noreturn]] inline void RethrowWithDetail(const EFailure& failure, const std::string& detail) {
+  std::string all = failure.Detail().empty() ? detail : failure.Detail() + "; " + detail;
+  if (const auto* io = dynamic_cast<const EInOutError*>(&failure)) {
+    throw EInOutError(io->ErrorCode(), io->BareMessage(), std::move(all));
+  }
+  throw EFailure(failure.BareMessage(), std::move(all));
+}
 
 class ERangeError : public EFailure {
  public:
@@ -45,7 +62,7 @@ class EOutOfMemory : public EFailure {
 
 // Turns a failed platform status into the I/O failure it stands for.
 inline void Check(const Status& status) {
-  if (!status.ok()) throw EInOutError(status.code(), status.Message());
+  if (!status.ok()) throw EInOutError(status.code(), status.Message(), std::string(status.Reason()));
 }
 
 }  // namespace zorbant

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zorbant {
 
@@ -31,14 +32,23 @@ class Status {
   // One of the program's codes above.
   static Status Error(int code) { return Status(code, false, false); }
   // The platform's own error number, told as "I/O error N" even where it
-  // equals one of the program's codes (EIO is 5 on Linux).
-  static Status Platform(int code) { return Status(code, true, false); }
+  // equals one of the program's codes (EIO is 5 on Linux).  |reason| is the
+  // platform's words for it, a literal that lives as long as the program;
+  // empty for a number without words.
+  static Status Platform(int code, std::string_view reason = {}) {
+    Status status(code, true, false);
+    status.reason_ = reason;
+    return status;
+  }
   // The target of a rename exists already; |code| is the platform's number.
   static Status AlreadyExists(int code) { return Status(code, true, true); }
 
   bool ok() const { return code_ == kOk; }
   int code() const { return code_; }
   bool IsAlreadyExists() const { return already_exists_; }
+  // What the platform says went wrong, in words; empty for the program's own
+  // codes, whose messages say it already.
+  std::string_view Reason() const { return reason_; }
   std::string Message() const {
     return platform_ ? "I/O error " + std::to_string(code_) : ErrorMessage(code_);
   }
@@ -48,6 +58,7 @@ class Status {
   int code_ = kOk;
   bool platform_ = false;
   bool already_exists_ = false;
+  std::string_view reason_;
 };
 
 }  // namespace zorbant

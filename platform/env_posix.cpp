@@ -12,6 +12,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,40 @@ std::string ParentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The words for the errors a user may meet; the number alone for the rest.
+std::string_view ErrnoReason(int err) {
+  switch (err) {
+    case EBADF: return "not open";
+    case EIO: return "the device reported an error";
+    case EPIPE: return "the reader has gone away";
+    case EBUSY: return "the file is in use";
+    case ETXTBSY: return "the file is in use by a running program";
+    case EISDIR: return "it is a folder";
+    case ELOOP: return "too many symbolic links";
+    case EFBIG: return "the file is too large";
+    case EDQUOT: return "the disk quota is used up";
+    case ENXIO:
+    case ENODEV: return "no such device";
+    case EINVAL: return "not possible for this file";
+    case ESPIPE: return "it is a pipe or terminal, not a file";
+    case ENOEXEC: return "not a program this system can run";
+    case E2BIG: return "the argument list is too long";
+    case ENOMEM: return "out of memory";
+    case ECHILD: return "no such child process";
+    case EAGAIN: return "resource temporarily unavailable";
+    case EOPNOTSUPP: return "not supported by the file system";
+    case ETIMEDOUT: return "timed out";
+    case ESTALE: return "the network file is no longer there";
+    case EXDEV: return "on another file system";
+    case EPERM: return "not permitted";
+    case EACCES: return "permission denied";
+    case ENOENT: return "no such file or folder";
+    case ENOTDIR: return "a part of the path is not a folder";
+    case ENAMETOOLONG: return "the name is too long";
+    default: return {};
+  }
+}
+
 // The one place where errno becomes a program error code.  |path| is the
 // file an open or rename named, to tell a missing file from a missing folder.
 Status ErrnoStatus(int err, const std::string* path = nullptr) {
@@ -59,7 +94,7 @@ Status ErrnoStatus(int err, const std::string* path = nullptr) {
     case EEXIST:
       return Status::AlreadyExists(err);
     default:
-      return Status::Platform(err);
+      return Status::Platform(err, ErrnoReason(err));
   }
 }
 
@@ -247,13 +282,30 @@ constexpr int kPassedOnSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t g_child = 0;     // the encoder's pid while it runs
 volatile sig_atomic_t g_end_signal = 0;  // the request that came meanwhile
+// We and the encoder are the terminal's foreground group: what the terminal
+// sends (Ctrl-C, a hang-up) reaches the encoder by itself.
+volatile sig_atomic_t g_in_foreground = 0;
 
-extern "C" void PassOnToChild(int signal_number) {
+extern "C" void PassOnToChild(int signal_number, siginfo_t* info, void*) {
   const int saved = errno;
   g_end_signal = signal_number;
   const pid_t child = static_cast<pid_t>(g_child);
-  if (child > 0) ::kill(child, signal_number);
+  const bool sent_to_the_group = info != nullptr && info->si_code == SI_KERNEL && g_in_foreground != 0;
+  if (child > 0 && !sent_to_the_group) ::kill(child, signal_number);
   errno = saved;
+}
+
+// Whether this process group is the foreground group of a controlling
+// terminal.
+bool InTerminalForeground() {
+  int tty;
+  do {
+    tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  } while (tty < 0 && errno == EINTR);
+  if (tty < 0) return false;
+  const bool foreground = ::tcgetpgrp(tty) == ::getpgrp();
+  ::close(tty);
+  return foreground;
 }
 
 // Our handlers for the length of one encoder run; a signal that was ignored
@@ -263,8 +315,8 @@ class SignalsPassedOn {
   SignalsPassedOn() {
     default_action_.sa_handler = SIG_DFL;
     struct sigaction pass_on = {};
-    pass_on.sa_handler = PassOnToChild;
-    pass_on.sa_flags = SA_RESTART;
+    pass_on.sa_sigaction = PassOnToChild;
+    pass_on.sa_flags = SA_RESTART | SA_SIGINFO;
     sigfillset(&pass_on.sa_mask);
     for (std::size_t i = 0; i < kCount; ++i) {
       installed_[i] = ::sigaction(kPassedOnSignals[i], &pass_on, &previous_[i]) == 0;
@@ -273,17 +325,25 @@ class SignalsPassedOn {
         installed_[i] = false;
       }
     }
+    // A caller that ignores SIGCHLD would have the kernel reap the encoder,
+    // and its exit code would be lost.
+    struct sigaction child_default = {};
+    child_default.sa_handler = SIG_DFL;
+    child_reset_ = ::sigaction(SIGCHLD, &child_default, &previous_child_) == 0;
   }
-  // Exec would do it, but a signal may come before.
+  // Exec would do it, but a signal may come before.  The encoder gets back
+  // the caller's SIGCHLD.
   void ResetInChild() const {
     for (std::size_t i = 0; i < kCount; ++i) {
       if (installed_[i]) ::sigaction(kPassedOnSignals[i], &default_action_, nullptr);
     }
+    if (child_reset_) ::sigaction(SIGCHLD, &previous_child_, nullptr);
   }
   ~SignalsPassedOn() {
     for (std::size_t i = 0; i < kCount; ++i) {
       if (installed_[i]) ::sigaction(kPassedOnSignals[i], &previous_[i], nullptr);
     }
+    if (child_reset_) ::sigaction(SIGCHLD, &previous_child_, nullptr);
   }
   SignalsPassedOn(const SignalsPassedOn&) = delete;
   SignalsPassedOn& operator=(const SignalsPassedOn&) = delete;
@@ -293,6 +353,8 @@ class SignalsPassedOn {
   struct sigaction previous_[kCount];
   struct sigaction default_action_ = {};
   bool installed_[kCount] = {};
+  struct sigaction previous_child_ = {};
+  bool child_reset_ = false;
 };
 
 // vfork and not posix_spawn: the child asks for its parent-death signal
@@ -442,12 +504,25 @@ class PosixEnv final : public Env {
   std::u16string CodePageToWide(std::string_view text) override { return DecodeUtf8Strict(text); }
   std::string WideToCodePage(std::u16string_view text) override { return EncodeUtf8Strict(text); }
 
+  // Empty ones included: the encoder gets its arguments as given.
   std::vector<std::string> Arguments(int argc, char** argv) override {
     std::vector<std::string> list;
     for (int i = 1; i < argc; ++i) {
-      if (argv[i] != nullptr && argv[i][0] != '\0') list.emplace_back(argv[i]);
+      if (argv[i] != nullptr) list.emplace_back(argv[i]);
     }
     return list;
+  }
+
+  // Appending: the reports of runs side by side all reach the file, whole.
+  // A file that another run has just made is appended to, not emptied.
+  Status OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file) override {
+    return OpenFd(name, how == LogFileOpen::kExisting ? O_RDWR | O_APPEND : O_WRONLY | O_CREAT | O_APPEND, file);
+  }
+
+  bool SameFile(const std::string& a, const std::string& b) override {
+    struct stat first, second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
   }
 
   bool ProbeStdout() override {
@@ -484,7 +559,7 @@ class PosixEnv final : public Env {
     outcome.looked_for = launch.program_names;
     outcome.searched = "the folders of PATH";
     if (launch.arguments.empty()) return outcome;
-    const std::string program = FindOnPath(launch.program_names);
+    const std::string program = launch.program_file.empty() ? FindOnPath(launch.program_names) : launch.program_file;
     if (program.empty()) return outcome;
     // The program knows itself by the name it was found under.
     const std::string name = program.substr(program.find_last_of('/') + 1);
@@ -499,8 +574,10 @@ class PosixEnv final : public Env {
     std::string mark;
     const std::vector<char*> envp = ChildEnvironment(mark);
     g_end_signal = 0;
+    g_in_foreground = InTerminalForeground() ? 1 : 0;
     int exec_error = 0;
     pid_t waited = -1;
+    int wait_error = 0;
     int status = 0;
     pid_t pid;
     {
@@ -511,27 +588,50 @@ class PosixEnv final : public Env {
       ::sigprocmask(SIG_BLOCK, &all, &old_mask);
       SignalsPassedOn passed_on;
       pid = StartChild(program.c_str(), argv.data(), envp.data(), passed_on, restore_sigpipe_, old_mask, &exec_error);
+      if (pid < 0) exec_error = errno;
       if (pid > 0 && exec_error == 0) g_child = pid;
       ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
       if (pid > 0) {
         while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (waited != pid) wait_error = waited < 0 ? errno : ECHILD;
       }
       g_child = 0;
     }
-    // A request to end came while the encoder ran: it has had it, and no
-    // tag is written.
-    if (g_end_signal != 0) EndBy(g_end_signal);
-    if (pid < 0 || exec_error != 0) return outcome;
+    outcome.program_file = program;
+    // A request to end came while the encoder ran: it has had it.
+    if (g_end_signal != 0) {
+      outcome.end_request = g_end_signal;
+      return outcome;
+    }
+    if (exec_error != 0) {
+      outcome.start_failure = ErrnoStatus(exec_error);
+      return outcome;
+    }
 
     outcome.started = true;
     outcome.looked_for.clear();
     outcome.searched.clear();
-    if (waited != pid) return outcome;
+    if (wait_error != 0) {
+      outcome.wait_failure = ErrnoStatus(wait_error);
+      return outcome;
+    }
     if (WIFEXITED(status)) outcome.exit_code = static_cast<std::uint32_t>(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) outcome.exit_code = 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+    if (WIFSIGNALED(status)) {
+      outcome.end_signal = WTERMSIG(status);
+      outcome.exit_code = 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+    }
     return outcome;
   }
+
+  std::string FindProgram(const ProcessLaunch& launch) override { return FindOnPath(launch.program_names); }
+
+  std::string SignalName(int signal_number) override {
+    const char* abbreviation = ::sigabbrev_np(signal_number);
+    return abbreviation != nullptr ? std::string("SIG") + abbreviation : std::string();
+  }
+
+  void EndByRequest(int request) override { EndBy(request); }
 
   bool StartedAsOwnEncoder() override { return ::getenv(kEncoderParentMark) != nullptr; }
 

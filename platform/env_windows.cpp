@@ -61,6 +61,10 @@ class WindowsEnv final : public Env {
     return win32::RunAndWait(launch.command_line, launch.show_window);
   }
 
+  std::string FindProgram(const ProcessLaunch& launch) override { return win32::FindProgram(launch.command_line); }
+
+  bool SameFile(const std::string& a, const std::string& b) override { return win32::SameFile(a, b); }
+
   bool StartedAsOwnEncoder() override {
     return ::GetEnvironmentVariableW(win32::WideOf(kEncoderParentMark).c_str(), nullptr, 0) > 0;
   }

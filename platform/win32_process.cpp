@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/CommandLine.h"
+#include "platform/win32_errors.h"
 #include "platform/win32_files.h"
 #include "platform/win32_services.h"
 #include "platform/win32_text.h"
@@ -216,6 +217,12 @@ bool FileId::operator==(const FileId& other) const {
 
 void FailNextJobAssignment() { fail_next_job_assignment = true; }
 
+std::string FindProgram(const std::string& command_line) { return ProgramToStart(SplitCommandLine(command_line)); }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  return IdOfName(SystemPath(a)) == IdOfName(SystemPath(b));
+}
+
 ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window) {
   ProcessOutcome outcome;
   // The command line's program alone: a name with a folder, or one bare
@@ -243,8 +250,14 @@ ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_wi
                             NORMAL_PRIORITY_CLASS | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | more_flags,
                             environment.data(), nullptr, &startup, process) != FALSE;
   };
+  outcome.program_file = program;
   PROCESS_INFORMATION process;
-  if (!start(0, &process)) return outcome;
+  if (!start(0, &process)) {
+    // Found, and not a program this Windows runs (ERROR_BAD_EXE_FORMAT) or
+    // not one it may run.
+    outcome.start_failure = LastError();
+    return outcome;
+  }
   HANDLE job = KillOnCloseJob();
   if (job != nullptr && !AssignToJob(job, process.hProcess)) {
     // Before Windows 8 a process in a job (a ripper's) cannot be put into a

@@ -28,6 +28,12 @@ std::vector<std::string> Arguments();
 // ran and with which exit code.
 ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window);
 
+// The file RunAndWait would start for |command_line|; empty when none.
+std::string FindProgram(const std::string& command_line);
+
+// Whether the two names are one file (volume and file index alike).
+bool SameFile(const std::string& a, const std::string& b);
+
 // The file this program runs from, whatever its length; empty when the
 // system cannot tell.
 std::wstring ProgramFileName();

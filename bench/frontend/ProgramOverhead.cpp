@@ -3,7 +3,8 @@
 // output.  Runs the stand-in encoder directly and through zorbant, taking
 // turns, and compares the medians of the wall-clock times.  A static C
 // program that spawns, waits and writes the same tag in place shows the
-// floor that any such wrapper pays.
+// floor that any such wrapper pays.  Each is timed over the output of the
+// round before (a re-rip: zorbant moves it aside) and over a new output.
 //
 //   program_overhead [runs]      (default 500)
 #include <fcntl.h>
@@ -29,9 +30,13 @@ struct Command {
   const char* label;
   std::string program;
   std::vector<std::string> args;
+  // The output is deleted before the run (outside the time), as for a
+  // first rip; otherwise the run finds the last one's, as a re-rip does.
+  bool new_output = false;
 };
 
 double RunOnce(const Command& command, const std::vector<char*>& env, const std::string& cwd) {
+  if (command.new_output) std::filesystem::remove(cwd + "/" + command.args[command.program == SPAWN_FLOOR_EXE ? 2 : 1]);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(command.program.c_str()));
   for (const std::string& a : command.args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -95,6 +100,12 @@ int main(int argc, char** argv) {
        {"in.wav", "out.mpc", "--tags2", "Artist=Someone", "Title=Something", "Album=Some album", "Year=2002",
         "Track=1"}},
       {"zorbant, no tag option", ZORBANT_EXE, {"in.wav", "out.mpc"}},
+      {"static C, new output", SPAWN_FLOOR_EXE,
+       {bin + "/mppenc.exe", "in.wav", "new.mpc", "--tags2", "Artist=Someone", "Title=Something",
+        "Album=Some album", "Year=2002", "Track=1"}, true},
+      {"zorbant, --tags2, new output", ZORBANT_EXE,
+       {"in.wav", "new.mpc", "--tags2", "Artist=Someone", "Title=Something", "Album=Some album", "Year=2002",
+        "Track=1"}, true},
       {"encoder alone, output -", bin + "/mppenc.exe", {"in.wav", "-"}},
       {"zorbant, --tags2, output -", ZORBANT_EXE, {"in.wav", "-", "--tags2", "Artist=Someone", "Title=Something"}},
   };
@@ -134,5 +145,8 @@ int main(int argc, char** argv) {
   // The same encoder and the same tag, through zorbant and through the floor.
   std::printf("\n%s over %s: %.3f x (medians)\n", commands[2].label, commands[1].label,
               Quantile(times[2], 0.5) / Quantile(times[1], 0.5));
+  // A first rip: no output there before, nothing moved aside.
+  std::printf("%s over %s: %.3f x (medians)\n", commands[5].label, commands[4].label,
+              Quantile(times[5], 0.5) / Quantile(times[4], 0.5));
   return 0;
 }

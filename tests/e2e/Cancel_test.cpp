@@ -21,20 +21,27 @@ struct CancelCase {
   int signal;          // POSIX: how the program is ended; Windows: TerminateProcess
   std::string output;  // a file, or "-"
   bool in_a_job = false;  // the program runs in a job of its caller's, as a ripper may start it
+  // POSIX: the signal that the stand-in records as the one that ends it (0:
+  // none reaches it but SIGKILL), or the stand-in ignores every request to
+  // end it.
+  int recorded = 0;
+  bool ignores_requests = false;
   friend void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Cancel : public E2eTest, public ::testing::WithParamInterface<CancelCase> {
  protected:
   // The stand-in writes its stream, tells its pid and takes its time.
-  ProcessOptions EndedWhileTheEncoderRuns(int signal, int linger_ms) {
-    env_ = {"STAND_IN_PID_FILE=" + PidFile(), "STAND_IN_LINGER_MS=" + std::to_string(linger_ms)};
+  ProcessOptions EndedWhileTheEncoderRuns(int signal, int linger_ms, bool ignores_requests = false) {
+    env_ = {"STAND_IN_PID_FILE=" + PidFile(), "STAND_IN_LINGER_MS=" + std::to_string(linger_ms),
+            ignores_requests ? "STAND_IN_IGNORE_SIGNALS=1" : "STAND_IN_SIGNAL_FILE=" + SignalFile()};
     ProcessOptions options;
     options.end_when_exists = PidFile();
     options.end_signal = signal;
     return options;
   }
   std::string PidFile() const { return In(root_, "pid"); }
+  std::string SignalFile() const { return In(root_, "signals"); }
 
   // Whether the stand-in ended within a second; if not, it is ended here.
   bool StandInEnded() {
@@ -49,7 +56,7 @@ class Cancel : public E2eTest, public ::testing::WithParamInterface<CancelCase> 
 
 TEST_P(Cancel, TheEncoderEndsWithTheProgramAndNoTagIsWritten) {
   const CancelCase& c = GetParam();
-  ProcessOptions options = EndedWhileTheEncoderRuns(c.signal, 30000);
+  ProcessOptions options = EndedWhileTheEncoderRuns(c.signal, 30000, c.ignores_requests);
   if (c.in_a_job) options.timeout_ms = 60000;  // a guarded run is one
   const ProcessResult r = Run({"in.wav", c.output, "--tags2", "Title=T"}, options);
   EXPECT_TRUE(StandInEnded());
@@ -59,6 +66,8 @@ TEST_P(Cancel, TheEncoderEndsWithTheProgramAndNoTagIsWritten) {
 #ifndef _WIN32
   // It ends as the signal ends a program: the ripper sees it so.
   EXPECT_EQ(r.exit_code, 128 + c.signal);
+  // The encoder was asked as we were.
+  EXPECT_EQ(ReadFileBytes(SignalFile()), c.recorded != 0 ? std::to_string(c.recorded) + "\n" : "");
 #endif
 }
 
@@ -69,11 +78,13 @@ const CancelCase kEnds[] = {
     {"TerminateProcessInsideAJob", 0, "out.mpc", true},
 #else
     {"SIGKILL", SIGKILL, "out.mpc"},
-    {"SIGTERM", SIGTERM, "out.mpc"},
-    {"SIGINT", SIGINT, "out.mpc"},
-    {"SIGHUP", SIGHUP, "out.mpc"},
+    {"SIGTERM", SIGTERM, "out.mpc", false, SIGTERM},
+    {"SIGINT", SIGINT, "out.mpc", false, SIGINT},
+    {"SIGHUP", SIGHUP, "out.mpc", false, SIGHUP},
     {"SIGKILLOutputToStdout", SIGKILL, "-"},
-    {"SIGTERMOutputToStdout", SIGTERM, "-"},
+    {"SIGTERMOutputToStdout", SIGTERM, "-", false, SIGTERM},
+    // Only SIGKILL ends an encoder that ignores the rest.
+    {"SIGKILLWithAnEncoderThatIgnoresRequests", SIGKILL, "out.mpc", false, 0, true},
 #endif
 };
 INSTANTIATE_TEST_SUITE_P(Ends, Cancel, ::testing::ValuesIn(kEnds),
@@ -88,6 +99,25 @@ TEST_F(Cancel, ASignalIgnoredFromTheStartStaysIgnored) {
   const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, options);
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "T"}}));
+}
+
+// At a terminal a Ctrl-C reaches the encoder by itself, as it is in our
+// foreground group: it is not passed on a second time.
+TEST_F(Cancel, CtrlCAtATerminalReachesTheEncoderOnce) {
+  env_ = {"STAND_IN_SIGNAL_FILE=" + SignalFile(), "STAND_IN_SIGNAL_GRACE_MS=500", "STAND_IN_LINGER_MS=5000",
+          "STAND_IN_CONTENT=encoding\n"};
+  ProcessOptions options;
+  options.stdin_terminal = true;
+  options.terminal_session = true;
+  options.type_after = "encoding\n";
+  options.pause_ms = 100;
+  options.terminal_line = "\x03";
+  options.timeout_ms = 30000;
+  const ProcessResult r = Run({"in.wav", "-", "--tags2", "Title=T"}, options);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(ReadFileBytes(SignalFile()), "2\n");
+  EXPECT_EQ(r.exit_code, 128 + SIGINT);
+  EXPECT_EQ(r.out, "encoding\n");
 }
 #endif
 

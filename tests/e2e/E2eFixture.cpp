@@ -68,8 +68,10 @@ std::string BuiltProgram(const char* relative) {
 }
 #endif
 
-std::string ExpectedReport(const std::string& command, int tag_mode, const std::vector<std::string>& item_lines) {
+std::string ExpectedReport(const std::string& command, int tag_mode, const std::vector<std::string>& item_lines,
+                           const std::string& encoder_file) {
   std::string report = "mppenc string: " + command + "\r\n";
+  if (!encoder_file.empty()) report += "Encoder file: " + encoder_file + "\r\n";
   if (tag_mode != 0) {
     report += "Tag type: APE Tag v" + std::to_string(tag_mode) + "\r\n";
     report += "--- Tags " + std::string(70, '-') + "\r\n";
@@ -179,6 +181,7 @@ void E2eTest::SetUp() {
   MakeDirectory(bin_);
   MakeDirectory(work_);
   InstallEncoder(bin_, "mppenc.exe");
+  encoder_file_ = In(bin_, "mppenc.exe");
 #ifdef _WIN32
   program_ = In(bin_, "zorbant.exe");
   fs::copy_file(ZorbantExe(), program_);

@@ -42,9 +42,11 @@ inline const std::string kSep = "/";
 inline constexpr char kPathListSep = ':';
 #endif
 
-// The report as the program writes it: the encoder's command line, the tag
-// type (0: none) with one line per item, and the closing separator.
-std::string ExpectedReport(const std::string& command, int tag_mode, const std::vector<std::string>& item_lines);
+// The report as the program writes it: the encoder's command line, the
+// encoder's file when it is given, the tag type (0: none) with one line per
+// item, and the closing separator.
+std::string ExpectedReport(const std::string& command, int tag_mode, const std::vector<std::string>& item_lines,
+                           const std::string& encoder_file);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
@@ -65,6 +67,12 @@ class E2eTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  // The report of a run that finds encoder_file_.
+  std::string ExpectedReport(const std::string& command, int tag_mode,
+                             const std::vector<std::string>& item_lines) const {
+    return testing::ExpectedReport(command, tag_mode, item_lines, encoder_file_);
+  }
 
   // Copies the stand-in encoder to |dir|/|name|.
   void InstallEncoder(const std::string& dir, const std::string& name);
@@ -93,6 +101,7 @@ class E2eTest : public ::testing::Test {
   std::string root_, bin_, work_;
   std::string program_;           // the program that Run starts
   std::string path_;              // PATH for the program
+  std::string encoder_file_;      // the encoder the program finds: bin/mppenc.exe
   std::vector<std::string> env_;  // more "NAME=value" for the program and the encoder
 
  private:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/stat.h>
 #endif
 
@@ -79,6 +80,62 @@ TEST_F(EncoderLaunch, AFileThatCannotRunIsPassedOver) {
   EXPECT_EQ(EncoderArgs(), Args({"in.wav", "out.mpc"}));
 }
 
+// A file of the encoder's name that the system cannot run: the user learns
+// which file it is and why, not that none was found.
+TEST_F(EncoderLaunch, AFileFoundThatCannotBeStartedIsNamed) {
+  std::string other_machine = std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(9, '\0');
+  other_machine += std::string("\x02\x00\x0f\x00\x01\x00\x00\x00", 8);  // executable, PA-RISC
+  other_machine += std::string(64 - other_machine.size(), '\0');
+  const struct { const char* what; std::string bytes; } files[] = {
+      {"a script without #!", "echo not an encoder\n"},
+      {"a program for another machine", other_machine},
+  };
+  for (const auto& f : files) {
+    const std::string file = In(bin_, "mpcenc");
+    WriteFileBytes(file, f.bytes);
+    ASSERT_EQ(::chmod(file.c_str(), 0755), 0);
+    const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
+    EXPECT_EQ(r.exit_code, 1) << f.what;
+    EXPECT_EQ(r.out, FailureText("The encoder " + file +
+                                 " was found but cannot be started: I/O error 8 (not a program this system can run)"))
+        << f.what;
+    EXPECT_FALSE(FileExists(Work("out.mpc"))) << f.what;
+  }
+}
+
+// A caller that ignores SIGCHLD (exec keeps that) would have the kernel
+// reap the encoder, and its exit code would be lost.
+TEST_F(EncoderLaunch, ACallerThatIgnoresSigchldStillGetsTheExitCode) {
+  InstallEncoder(bin_, "mppenc.exe");
+  ProcessOptions options;
+  options.ignored_signals = {SIGCHLD};
+  env_ = {"STAND_IN_EXIT=3"};
+  ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"}, options);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 3: " + encoder_file_));
+  EXPECT_EQ(ReadWork("out.mpc"), kStream);
+
+  env_ = {};
+  r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"}, options);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(1, {{"Tt", "1"}}));
+}
+
+// An encoder that crashes says so by the signal's name, not as an exit code
+// of 128 and more.
+TEST_F(EncoderLaunch, AnEncoderEndedByASignalIsToldSo) {
+  InstallEncoder(bin_, "mppenc.exe");
+  const struct { int signal; const char* name; } ends[] = {{SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGKILL, "SIGKILL"}};
+  for (const auto& e : ends) {
+    env_ = {"STAND_IN_RAISE=" + std::to_string(e.signal)};
+    const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, FailureText("The encoder was ended by signal " + std::to_string(e.signal) + " (" + e.name +
+                                 "): " + encoder_file_));
+    EXPECT_EQ(ReadWork("out.mpc"), kStream) << "no tag";
+  }
+}
+
 #endif
 
 TEST_F(EncoderLaunch, EncoderIsWaitedFor) {
@@ -120,8 +177,9 @@ struct FailedEncode {
 
 class FailedEncoder : public E2eTest, public ::testing::WithParamInterface<FailedEncode> {};
 
-// No tag anywhere: a file of the output's name keeps what it holds, and
-// standard output carries the encoder's own bytes and nothing else.
+// No tag anywhere: a file of the output's name keeps what it held before,
+// whatever the encoder wrote, and standard output carries the encoder's own
+// bytes and nothing else.
 TEST_P(FailedEncoder, EndsTheRunWithItsExitCodeAndNoTag) {
   const FailedEncode& c = GetParam();
   WriteWork("out.mpc", "old audio");
@@ -130,7 +188,7 @@ TEST_P(FailedEncoder, EndsTheRunWithItsExitCodeAndNoTag) {
   Args args{"--stderr", "log.txt", "in.wav", c.output};
   if (c.tag_option) args.insert(args.end(), {"--tags2", "Title=T"});
   const ProcessResult r = Run(args);
-  const std::string failure = FailureText("The encoder failed with exit code " + c.exit_code);
+  const std::string failure = FailureText("The encoder failed with exit code " + c.exit_code + ": " + encoder_file_);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(ReadWork("log.txt"), "stand-in encoder ran\r\n");  // where its own messages went
   if (c.output == "-") {
@@ -139,7 +197,8 @@ TEST_P(FailedEncoder, EndsTheRunWithItsExitCodeAndNoTag) {
   } else {
     EXPECT_EQ(r.out, failure);
     EXPECT_EQ(r.err, kBanner);
-    EXPECT_EQ(ReadWork(c.output), c.writes ? kStream : "old audio");
+    EXPECT_EQ(ReadWork(c.output), "old audio");
+    EXPECT_FALSE(FileExists(Work("out.mpc.zorbant-old"))) << "put back";
   }
 }
 

@@ -50,18 +50,38 @@ class FullDisk : public E2eTest {
 };
 
 TEST_F(FullDisk, TagThatDoesNotFitEndsTheRunWithDiskFullAndKeepsTheStream) {
-  // The encoder's stream fills whole pages: rewriting it takes no more
-  // room than the file had, the tag after it needs a page more.
+  // The encoder's stream fills whole pages: the room left takes it, the tag
+  // after it needs a page more.
   const std::string stream(2 * kPage, 'a');
   const std::string output = disk_ + "/out.mpc";
-  WriteFileBytes(output, stream);
+  const std::string room = disk_ + "/room";
+  WriteFileBytes(room, stream);
   Fill();
+  std::filesystem::remove(room);
   env_.push_back("STAND_IN_CONTENT=" + stream);
   const ProcessResult r = Run({"in.wav", output, "--tags2", "Artist=Someone", "Title=" + std::string(200, 't')});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, FailureText("Disk full: " + output));
   const std::string after = ReadFileBytes(output);
   EXPECT_EQ(after.substr(0, stream.size()), stream);
+  EXPECT_FALSE(FileExists(output + ".old"));
+}
+
+// A re-rip whose tag does not fit: the previous rip comes back whole.
+TEST_F(FullDisk, ReRipWhoseTagDoesNotFitPutsTheOldFileBack) {
+  const std::string old(2 * kPage, 'o'), stream(2 * kPage, 'a');
+  const std::string output = disk_ + "/out.mpc";
+  const std::string room = disk_ + "/room";
+  WriteFileBytes(output, old);
+  WriteFileBytes(room, stream);
+  Fill();
+  std::filesystem::remove(room);
+  env_.push_back("STAND_IN_CONTENT=" + stream);
+  const ProcessResult r = Run({"in.wav", output, "--tags2", "Artist=Someone", "Title=" + std::string(200, 't')});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText("Disk full: " + output));
+  EXPECT_TRUE(ReadFileBytes(output) == old);
+  EXPECT_FALSE(FileExists(output + ".zorbant-old"));
   EXPECT_FALSE(FileExists(output + ".old"));
 }
 

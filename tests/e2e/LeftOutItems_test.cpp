@@ -12,9 +12,15 @@ using Args = std::vector<std::string>;
 
 const std::string kQuotes = "Put every \"Key=Value\" in double quotes.";
 const std::string kRename = "Give the field another name.";
+const std::string kShorten = "Shorten the key.";
 
 std::string Line(const std::string& key, const std::string& why, const std::string& value, const std::string& hint) {
   return "Left out of the tag: key \"" + key + "\" " + why + ", value \"" + value + "\". " + hint + "\r\n";
+}
+
+// The words that a placeholder without quotes was cut into.
+std::string Loose(const std::string& quoted_words) {
+  return "Left out of the tag: words without a key: " + quoted_words + ". " + kQuotes + "\r\n";
 }
 
 const std::string kTooLong(256, 'K');
@@ -22,13 +28,13 @@ const std::string kTooLong(256, 'K');
 // One argument of each kind that is left out, between items that are kept.
 const Args kItems = {"Artist=The",  "Beatles", "A=1",         "Title=Help", "TAG=2",   "id3=3",
                      "OggS=4",      "mp+=5",   kTooLong + "=6", "Album Artist=Various", "Empty="};
-const std::string kWarnings = Line("", "is empty", "Beatles", kQuotes) +
-                              Line("A", "is shorter than 2 characters", "1", kQuotes) +
+const std::string kWarnings = Loose("\"Beatles\"") +
+                              Line("A", "is shorter than 2 characters", "1", kRename) +
                               Line("TAG", "is a name that readers take for another kind of tag", "2", kRename) +
                               Line("id3", "is a name that readers take for another kind of tag", "3", kRename) +
                               Line("OggS", "is a name that readers take for another kind of tag", "4", kRename) +
                               Line("mp+", "is a name that readers take for another kind of tag", "5", kRename) +
-                              Line(kTooLong, "is longer than 255 bytes", "6", kQuotes);
+                              Line(kTooLong, "is longer than 255 bytes", "6", kShorten);
 const std::vector<ExpectedItem> kKept = {{"Artist", "The"}, {"Title", "Help"}, {"Album Artist", "Various"}};
 
 Args With(Args head, const Args& tail) {
@@ -72,7 +78,7 @@ TEST_F(LeftOutItems, GoIntoTheLogFileWhenThereIsOne) {
 
 TEST_F(LeftOutItems, TheReportShowsWhatWasAskedFor) {
   const ProcessResult r = Run({"--verbose", "in.wav", "out.mpc", "--tags2", "Artist=The", "Beatles"});
-  EXPECT_EQ(r.err, kBanner + Line("", "is empty", "Beatles", kQuotes) +
+  EXPECT_EQ(r.err, kBanner + Loose("\"Beatles\"") +
                        ExpectedReport("mppenc.exe \"--verbose\" \"in.wav\" \"out.mpc\"", 2,
                                       {"Artist       = The", "             = Beatles"}));
   EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Artist", "The"}}));
@@ -84,11 +90,24 @@ TEST_F(LeftOutItems, OfASourceTagToo) {
   const ProcessResult r = Run({"x.ape", "out.mpc", "--tags2", "Artist=A"});
   EXPECT_EQ(r.exit_code, 0);
   // Still one line, whatever line ends the value holds.
-  EXPECT_EQ(r.err, kBanner + Line("X", "is shorter than 2 characters", "1  2", kQuotes) +
+  EXPECT_EQ(r.err, kBanner + Line("X", "is shorter than 2 characters", "1  2", kRename) +
                        Line("Tag", "is a name that readers take for another kind of tag", "2", kRename));
   EXPECT_EQ(ReadWork("out.mpc"),
             kStream + ApeTagBytes(2, {{"Cover Art (Front)", std::string("\x00\xFF", 2), 2}, {"Title", "Old"},
                                       {"Artist", "A"}}));
+}
+
+// A ripper's placeholders without quotes: every loose word is named, not
+// only the last, which alone would be the empty key's value.  A key given
+// empty on purpose is no matter of quotes.
+TEST_F(LeftOutItems, EveryLooseWordIsNamed) {
+  ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Artist=The", "Beatles", "Title=Let", "It", "Be"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, kBanner + Loose("\"Beatles\", \"It\", \"Be\""));
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Artist", "The"}, {"Title", "Let"}}));
+
+  r = Run({"in.wav", "out.mpc", "--tags2", "=x", "Title=T"});
+  EXPECT_EQ(r.err, kBanner + Line("", "is empty", "x", "Give the field a name."));
 }
 
 // Nothing is said of items that would not be written anyway.

@@ -98,6 +98,40 @@ TEST_F(Load, RunsSideBySideEachWriteTheirOwnFile) {
   EXPECT_EQ(FilesIn(work_), outputs);  // no tag.tmp, no .old
 }
 
+#ifndef _WIN32
+// One log for all: every run's report and every encoder's line reach it,
+// whole lines, whether the log is new or there already.  (Under Wine,
+// lines of a log that 16 runs share go missing now and then.)
+TEST_F(Load, RunsSideBySideShareOneLog) {
+  constexpr int kSharing = 16;
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "existing log" : "new log");
+    std::filesystem::remove(Work("log.txt"));
+    if (existing) WriteWork("log.txt", "earlier\r\n");
+    std::vector<LoadRun> runs;
+    for (int i = 0; i < kSharing; ++i) {
+      runs.push_back(MakeRun(i, "out" + Number(i) + ".mpc"));
+      runs.back().args.insert(runs.back().args.begin(), {"--verbose", "--stderr", "log.txt"});
+      // A long report, line by line, so that the runs write side by side.
+      for (int item = 0; item < 300; ++item) runs.back().args.push_back("Item" + std::to_string(item) + "=x");
+    }
+    const std::vector<ProcessResult> results = RunAllAtOnce(runs);
+    const std::string log = ReadWork("log.txt");
+    EXPECT_EQ(log.rfind(existing ? "earlier\r\n" : "", 0), 0u);
+    EXPECT_EQ(CountOf(log, "stand-in encoder ran\r\n"), kSharing) << log;
+    for (int i = 0; i < kSharing; ++i) {
+      EXPECT_EQ(results[i].exit_code, 0) << results[i].out;
+      const std::string line = "mppenc string: mppenc.exe --stderr \"log.txt\" \"--verbose\" \"in" + Number(i) +
+                               ".wav\" \"out" + Number(i) + ".mpc\"\r\n";
+      EXPECT_EQ(CountOf(log, line), 1) << log;
+      EXPECT_EQ(CountOf(log, "Title        = Title of track " + Number(i) + "\r\n"), 1) << log;
+      EXPECT_EQ(CountOf(log, "Item299      = x\r\n"), kSharing);
+    }
+  }
+}
+
+#endif
+
 TEST_F(Load, RunsSideBySideEachSendTheirOwnStreamAndTag) {
   std::vector<LoadRun> runs;
   for (int i = 0; i < kRuns; ++i) runs.push_back(MakeRun(i, "-"));

@@ -101,7 +101,7 @@ TEST_P(OwnEncoder, NeverStartsItselfAgain) {
     EXPECT_LT(seconds, 5.0);
     // The outer run's encoder failed.
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 1"));
+    EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 1: " + as_encoder));
   } else {
     // The same file under another name is passed over.
     EXPECT_EQ(r.exit_code, 0) << r.out;

@@ -22,6 +22,10 @@ struct ProcessOptions {
   bool stdin_terminal = false;
   std::string type_after, terminal_line;
   int pause_ms = 0;
+  // POSIX, with stdin_terminal: the program leads a session of its own with
+  // the pseudo-terminal as its controlling terminal, as in a terminal
+  // window: a Ctrl-C typed reaches its whole foreground group.
+  bool terminal_session = false;
   bool close_stdout = false;        // the child starts without a standard output
   bool close_stderr = false;        // the child starts without a standard error
   std::string stdout_file;          // standard output on this file instead of a pipe

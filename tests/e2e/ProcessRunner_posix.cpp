@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,11 +61,15 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   std::vector<char*> env = CStrings(options.env);
 
   // A group of its own, to be killed as one.
-  const bool guarded = options.kill_when || options.timeout_ms > 0;
+  const bool guarded = (options.kill_when || options.timeout_ms > 0) && !options.terminal_session;
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (guarded) ::setpgid(0, 0);
+    if (options.terminal_session && terminal_side >= 0) {
+      ::setsid();
+      ::ioctl(terminal_side, TIOCSCTTY, 0);
+    }
     ::signal(SIGPIPE, SIG_DFL);
     // The end comes as the test means it, whatever the test was given.
     if (options.end_signal > 0) ::signal(options.end_signal, SIG_DFL);

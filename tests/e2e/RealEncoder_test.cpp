@@ -82,6 +82,7 @@ class RealEncoder : public E2eTest {
     if (mpcenc_.empty() || mpcdec_.empty()) GTEST_SKIP() << "mpcenc/mpcdec not installed (package musepack-tools)";
     if (ffprobe_.empty()) GTEST_SKIP() << "ffprobe not installed (package ffmpeg)";
     path_ = Folder(mpcenc_);  // the stand-in in bin/ is not on it
+    encoder_file_ = mpcenc_;
     // An installed program instead of the build's (the package's test).
     if (const char* installed = std::getenv("ZORBANT_PROGRAM"); installed != nullptr && *installed != '\0') {
       program_ = installed;
@@ -270,8 +271,46 @@ TEST_F(RealEncoder, FailedEncodeLeavesTheOldFileAlone) {
   WriteWork("out.mpc", "old audio");
   const ProcessResult r = Run({"missing.wav", "out.mpc", "--tags2", "Title=T"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 1"));
+  EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 1: " + mpcenc_));
   EXPECT_EQ(ReadWork("out.mpc"), "old audio");
+}
+
+// mpcenc asks before it overwrites a file: with standard input at its end
+// it would ask for ever, with an open pipe wait for ever.  The old file is
+// out of its way, and goes once the new one is tagged.
+TEST_F(RealEncoder, ReRipOverAnExistingFileRunsThroughWhateverStandardInputIs) {
+  struct Input {
+    const char* what;
+    ProcessOptions options;
+  };
+  Input inputs[3] = {{"/dev/null", {}}, {"a closed pipe", {}}, {"an open pipe", {}}};
+  inputs[0].options.stdin_file = "/dev/null";
+  inputs[2].options.keep_stdin_open = true;
+  for (Input& input : inputs) {
+    WriteWork("out.mpc", "old audio");
+    input.options.timeout_ms = 60000;
+    const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, input.options);
+    ASSERT_FALSE(r.killed) << input.what << ": " << r.err;
+    EXPECT_EQ(r.exit_code, 0) << input.what << ": " << r.out << r.err;
+    EXPECT_EQ(r.err.find("overwrite"), std::string::npos) << input.what << ": " << r.err;
+    const std::string file = ReadWork("out.mpc");
+    EXPECT_EQ(file.substr(0, 4), "MPCK") << input.what;
+    EXPECT_TRUE(EndsWith(file, ApeTagBytes(2, {{"Title", "T"}}))) << input.what;
+    EXPECT_FALSE(std::filesystem::exists(Work("out.mpc.zorbant-old"))) << input.what;
+  }
+  ExpectDecodes(Work("out.mpc"));
+}
+
+// mpcenc writes the output name it is given, whatever its extension: the
+// tag goes there, not into an older file of the .mpc name.
+TEST_F(RealEncoder, TheTagGoesIntoTheFileMpcencWrote) {
+  WriteWork("out.mpc", "another rip");
+  const ProcessResult r = Run({"in.wav", "out.mpp", "--tags2", "Title=T"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(ReadWork("out.mpc"), "another rip");
+  const std::string file = ReadWork("out.mpp");
+  EXPECT_EQ(file.substr(0, 4), "MPCK");
+  EXPECT_TRUE(EndsWith(file, ApeTagBytes(2, {{"Title", "T"}})));
 }
 
 TEST_F(RealEncoder, NonAsciiFileNames) {

@@ -1,6 +1,8 @@
 // The banner, the report and the --stderr log file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/ExpectedTag.h"
 
@@ -20,7 +22,7 @@ TEST_F(Report, VerboseReportFollowsTheBannerOnStandardError) {
   EXPECT_EQ(r.out, "");
   // The item with no key is not written, but the report shows what was asked.
   const std::string left_out =
-      "Left out of the tag: key \"\" is empty, value \"empty key\". Put every \"Key=Value\" in double quotes.\r\n";
+      "Left out of the tag: key \"\" is empty, value \"empty key\". Give the field a name.\r\n";
   EXPECT_EQ(r.err, kBanner + left_out + ExpectedReport("mppenc.exe \"--verbose\" \"in.wav\" \"out.mpc\"", 2,
                                             {"ABCDEFGHIJKL = 12", "ABCDEFGHIJKLM = 13", "             = empty key",
                                              "Artist       = Bj\xC3\xB6rk", "Year         = "}));
@@ -116,6 +118,41 @@ TEST_F(Report, LogThatCannotBeMadeEndsTheRunBeforeTheEncoder) {
   EXPECT_EQ(r.err, kBanner);
   EXPECT_EQ(r.out, FailureText("Invalid filename: nowhere" + kSep + "log.txt"));
   EXPECT_FALSE(EncoderArgs());
+}
+
+// The report channel writes no file but the log: an empty name (the next
+// argument would be taken) or one of the encoder's own files is refused
+// before anything runs, and those files keep every byte.
+TEST_F(Report, LogThatIsNoLogEndsTheRunBeforeTheEncoder) {
+  const std::string wav = "RIFF wave of the rip" + std::string(200, 'w') + "\x1a" + std::string(20, 'w');
+  struct Case {
+    const char* what;
+    Args args;
+    std::string message;
+  } cases[] = {
+#ifndef _WIN32
+      // A Windows command line holds no empty argument.
+      {"an empty name", {"--stderr", "", "in.wav", "out.mpc", "--tags", "Tt=1"}, "Invalid filename"},
+#endif
+      {"the input", {"--stderr", "in.wav", "in.wav", "out.mpc"}, "Invalid filename: in.wav"},
+      {"the output", {"in.wav", "out.mpc", "--stderr", "out.mpc"}, "Invalid filename: out.mpc"},
+      {"the input under another name", {"--stderr", "other.wav", "in.wav", "out.mpc"}, "Invalid filename: other.wav"},
+      {"the output an input alone names", {"--stderr", "in.mpc", "in.wav"}, "Invalid filename: in.mpc"},
+  };
+  for (const Case& c : cases) {
+    WriteWork("in.wav", wav);
+    WriteWork("out.mpc", "old audio");
+    WriteWork("in.mpc", "old audio");
+    std::filesystem::remove(Work("other.wav"));
+    std::filesystem::create_hard_link(Work("in.wav"), Work("other.wav"));
+    const ProcessResult r = Run(c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    EXPECT_EQ(r.out, FailureText(c.message)) << c.what;
+    EXPECT_FALSE(EncoderArgs()) << c.what;
+    EXPECT_EQ(ReadWork("in.wav"), wav) << c.what;
+    EXPECT_EQ(ReadWork("out.mpc"), "old audio") << c.what;
+    EXPECT_EQ(ReadWork("in.mpc"), "old audio") << c.what;
+  }
 }
 
 TEST_F(Report, StderrAsTheLastArgumentEndsTheRunBeforeTheEncoder) {

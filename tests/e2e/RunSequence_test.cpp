@@ -19,7 +19,11 @@ const std::string kUsage =
     "ZORBANT v0.32    Musepack encoding with APE tags\r\n"
     "Encode Musepack files and add Ape Tags when the encoding finish.\r\n"
     "Useful in EAC, CDex, Audiograbber etc.\r\n"
+#ifdef _WIN32
     "Example: zorbant.exe <normal mppenc parameters> --tags \"Key=Value\" \"Apa=bepa\"\r\n";
+#else
+    "Example: zorbant <normal mpcenc parameters> --tags2 \"Key=Value\" \"Apa=bepa\"\r\n";
+#endif
 
 class RunSequence : public E2eTest {};
 
@@ -37,6 +41,27 @@ TEST_F(RunSequence, WithoutArgumentsWritesTheUsageAndRunsNothing) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(EncoderArgs());
+}
+
+// Alone, --version and --help are asked of zorbant, not of the encoder:
+// no encoder runs, no file is made.  Beside other arguments they are the
+// encoder's.
+TEST_F(RunSequence, VersionAndHelpAloneAreAnswered) {
+  ProcessResult r = Run({"--version"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "ZORBANT v0.32    Musepack encoding with APE tags\r\n");
+  EXPECT_EQ(r.err, "");
+  r = Run({"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kUsage);
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(EncoderArgs());
+  EXPECT_FALSE(FileExists(Work("--version.mpc")));
+  EXPECT_FALSE(FileExists(Work("--help.mpc")));
+
+  r = Run({"--help", "in.wav", "out.mpc"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(EncoderArgs(), Args({"--help", "in.wav", "out.mpc"}));
 }
 
 TEST_F(RunSequence, TypicalRipperCall) {
@@ -80,11 +105,9 @@ std::string Repeat(const std::string& s, int n) {
 
 const std::string kMusicOut = "music" + kSep + "out.mpc";
 
-// The line for an item left out for its key.
-std::string LeftOut(const std::string& key, const std::string& why, const std::string& value) {
-  const bool reserved = why.rfind("is a name", 0) == 0;
-  return "Left out of the tag: key \"" + key + "\" " + why + ", value \"" + value + "\". " +
-         (reserved ? "Give the field another name." : "Put every \"Key=Value\" in double quotes.") + "\r\n";
+// The line for the items without "=".
+std::string LeftOutWords(const std::string& quoted_words) {
+  return "Left out of the tag: words without a key: " + quoted_words + ". Put every \"Key=Value\" in double quotes.\r\n";
 }
 
 std::vector<RunCase> ArgumentCases() {
@@ -97,11 +120,11 @@ std::vector<RunCase> ArgumentCases() {
                 kMusicOut, kStream + ApeTagBytes(2, {{"Title", "T"}})},
         RunCase{"OptionsAfterTheTagOptionAreItems",
                 {"in.wav", "out.mpc", "--tags", "--verbose", "--stderr", "x", "--tags2", "Foo"},
-                {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(1, {}), LeftOut("", "is empty", "Foo")},
+                {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(1, {}), LeftOutWords("\"--verbose\", \"--stderr\", \"x\", \"--tags2\", \"Foo\"")},
         RunCase{"ItemsSplitAtTheFirstEqualsAndMeetByKey",
                 {"in.wav", "out.mpc", "--tags2", "ab=b=c", "k=", "=x", "Foo", "Artist=A", "ARTIST=B"},
                 {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(2, {{"ab", "b=c"}, {"Artist", "B"}}),
-                LeftOut("", "is empty", "Foo")},
+                LeftOutWords("\"Foo\"")},
         RunCase{"KeysAreWrittenAsGiven",
                 {"in.wav", "out.mpc", "--tags2", "Album Artist=A", "Track 12=B", "Disc/Set=1/2", "Cover Art (Front)=C"},
                 {"in.wav", "out.mpc"}, "out.mpc",
@@ -123,6 +146,13 @@ std::vector<RunCase> ArgumentCases() {
                 {"--comment", kLongOption, "in.wav", "out.mpc", "--tags2", "Comment=" + Repeat("\xC3\xA9", 5000)},
                 {"--comment", kLongOption, "in.wav", "out.mpc"}, "out.mpc",
                 kStream + ApeTagBytes(2, {{"Comment", Repeat("\xC3\xA9", 5000)}})}};
+#ifndef _WIN32
+  // An empty argument holds its place among the encoder's; after the tag
+  // option it is no item.
+  cases.push_back(RunCase{"EmptyArgumentsReachTheEncoder", {"--comment", "", "in.wav", "out.mpc", "--tags2", "", "Title=T"},
+                          {"--comment", "", "in.wav", "out.mpc"}, "out.mpc",
+                          kStream + ApeTagBytes(2, {{"Title", "T"}})});
+#endif
 #ifdef _WIN32
   // A Windows command line cannot carry a double quote inside an argument.
   cases.push_back(RunCase{"ArgumentsPassByteForByte",
@@ -278,7 +308,12 @@ TEST_F(RunSequence, FailureNamesTheFile) {
       // An encoder that ends well without making the file.
       {{"in.wav", "out.mpc", "--tags", "Tt=1"}, "File not found: out.mpc"},
       {{"in.wav", "--verbose", "--tags", "Tt=1"}, "File not found: --verbose.mpc"},
+#ifndef _WIN32
+      // The system's number with its reason in words.
+      {{"in.wav", "out.mpc", "--stderr", "folder"}, "I/O error 21: folder (it is a folder)"},
+#endif
   };
+  MakeDirectory(Work("folder"));
   env_ = {"STAND_IN_NO_STREAM=1"};
   for (const Case& c : cases) {
     const ProcessResult r = Run(c.args);
@@ -354,17 +389,19 @@ TEST_F(RunSequence, FailureWithoutStandardOutputGoesToStandardError) {
   EXPECT_EQ(r.err, FailureText("I/O error 103: standard output"));
 }
 
-TEST_F(RunSequence, StandardErrorThatCannotBeWrittenEndsTheRunBeforeTheEncoder) {
+// The banner and the report are no reason to lose a track: without a
+// standard error they are dropped and the run goes on; a failure still
+// shows on standard output.
+TEST_F(RunSequence, StandardErrorThatCannotBeWrittenStopsNothing) {
   ProcessOptions options;
   options.close_stderr = true;
-  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"}, options);
+  ProcessResult r = Run({"--verbose", "in.wav", "out.mpc", "--tags", "Tt=1", "A=left out"}, options);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(1, {{"Tt", "1"}}));
+  r = Run({"x.ape", "out.mpc"}, options);
   EXPECT_EQ(r.exit_code, 1);
-#ifdef _WIN32
-  EXPECT_EQ(r.out, FailureText("I/O error 6: standard error"));  // ERROR_INVALID_HANDLE
-#else
-  EXPECT_EQ(r.out, FailureText("I/O error 9: standard error"));  // EBADF
-#endif
-  EXPECT_FALSE(EncoderArgs());
+  EXPECT_EQ(r.out, FailureText("File not found: x.ape"));
 }
 
 // With the stream on standard output, nothing but the stream goes there.

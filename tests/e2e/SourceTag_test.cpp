@@ -166,8 +166,9 @@ TEST_P(TagVectors, AsTheSource) {
 
 TEST_P(TagVectors, AsTheOutput) {
   const vectors::Vector& v = GetParam();
-  env_.push_back("STAND_IN_NO_STREAM=1");  // the file stays as it is
-  WriteWork("out.mpc", v.bytes);
+  // The encoder writes the test file as its output.
+  WriteWork("stream.bin", v.bytes);
+  env_.push_back("STAND_IN_CONTENT_FILE=" + Work("stream.bin"));
   const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Comment=C"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_TRUE(ReadWork("out.mpc") == v.before + ApeTagBytes(2, {{"Comment", "C"}}) + v.after)

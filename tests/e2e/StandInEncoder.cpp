@@ -2,11 +2,12 @@
 // does what the program relies on of the real one, and shows what it got:
 //
 //   STAND_IN_RECORD   file that receives argv, each word followed by a zero
-//                     byte (argv[0] as its base name).  On Windows also
+//                     byte (argv[0] as given; on Windows its base name).  On Windows also
 //                     <record>.cmdline, the command line as GetCommandLineA
 //                     gives it, and <record>.startup, "flags=N show=N" from
 //                     GetStartupInfoA
 //   STAND_IN_CONTENT  the stream it writes (default below)
+//   STAND_IN_CONTENT_FILE a file whose bytes are the stream it writes
 //   STAND_IN_SLEEP_MS time to take before writing
 //   STAND_IN_EXIT     its exit code
 //   STAND_IN_PID_FILE file that receives its process id, in decimal, once
@@ -14,6 +15,20 @@
 //   STAND_IN_LINGER_MS time to take after that, before it ends
 //   STAND_IN_NO_STREAM when set, it writes no stream: no file, nothing on
 //                     standard output (an encoder that fails early)
+//   STAND_IN_RAISE    POSIX: a signal number it ends by at the end, in
+//                     place of an exit code (a crash)
+//   STAND_IN_SIGNAL_FILE POSIX: every SIGINT, SIGTERM and SIGHUP that
+//                     reaches it appends its number and a line feed there;
+//                     the first ends it as it ends a program that does not
+//                     catch it, after STAND_IN_SIGNAL_GRACE_MS (default 0;
+//                     with a grace it waits busily)
+//   STAND_IN_IGNORE_SIGNALS POSIX: when set, it ignores SIGINT, SIGTERM and
+//                     SIGHUP
+//
+//   STAND_IN_REFUSE_EXISTING when set, it ends with code 72 when its output
+//                     file exists already (where Debian's mpcenc would ask)
+//   STAND_IN_GIVEN_OUTPUT when set, with two file names the last is its
+//                     output whatever its extension, as Debian's mpcenc takes it
 //
 // "--stderr NAME" as its first two arguments: it appends one line to NAME.
 // Its last argument is the file to write, or "-" for standard output; when
@@ -32,6 +47,8 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -92,19 +109,93 @@ bool PutFile(const std::string& name, bool append, const std::string& bytes) {
 #endif
 }
 
-std::string ReadAllStdin() {
+std::string ReadAll(std::FILE* from) {
   std::string data;
   char buffer[4096];
   std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) data.append(buffer, got);
+  while ((got = std::fread(buffer, 1, sizeof buffer, from)) > 0) data.append(buffer, got);
   return data;
 }
 
+std::string ReadAllStdin() { return ReadAll(stdin); }
+
+std::string Stream() {
+  if (const char* name = std::getenv("STAND_IN_CONTENT_FILE")) {
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) return {};
+    std::string data = ReadAll(file);
+    std::fclose(file);
+    return data;
+  }
+  const char* content = std::getenv("STAND_IN_CONTENT");
+  return content ? content : kDefaultContent;
+}
+
+#ifndef _WIN32
+int g_signal_file = -1;
+volatile sig_atomic_t g_first_signal = 0;
+bool g_grace = false;
+
+extern "C" void RecordSignal(int signal_number) {
+  char line[8];
+  int n = 0;
+  if (signal_number >= 10) line[n++] = static_cast<char>('0' + signal_number / 10);
+  line[n++] = static_cast<char>('0' + signal_number % 10);
+  line[n++] = '\n';
+  if (::write(g_signal_file, line, static_cast<std::size_t>(n)) < 0) {
+  }
+  if (g_first_signal == 0) g_first_signal = signal_number;
+  if (!g_grace) {
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+  }
+}
+
+void WatchSignals() {
+  const int kEnds[] = {SIGINT, SIGTERM, SIGHUP};
+  if (std::getenv("STAND_IN_IGNORE_SIGNALS") != nullptr) {
+    for (int s : kEnds) ::signal(s, SIG_IGN);
+  }
+  const char* file = std::getenv("STAND_IN_SIGNAL_FILE");
+  if (file == nullptr) return;
+  g_signal_file = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  g_grace = std::getenv("STAND_IN_SIGNAL_GRACE_MS") != nullptr;
+  struct sigaction record = {};
+  record.sa_handler = RecordSignal;
+  for (int s : kEnds) ::sigaction(s, &record, nullptr);
+}
+
+// Ends as the first signal that came ends a program, once its grace is over.
+// With a grace it keeps to the processor, so that each signal is taken at
+// once and two that come close together are not one.
+void Pause(int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  std::chrono::steady_clock::time_point ends{};
+  bool ending = false;
+  while (std::chrono::steady_clock::now() < until || ending) {
+    if (g_first_signal != 0 && !ending) {
+      const char* grace = std::getenv("STAND_IN_SIGNAL_GRACE_MS");
+      ends = std::chrono::steady_clock::now() + std::chrono::milliseconds(grace ? std::atoi(grace) : 0);
+      ending = true;
+    }
+    if (ending && std::chrono::steady_clock::now() >= ends) {
+      ::signal(g_first_signal, SIG_DFL);
+      ::raise(g_first_signal);
+    }
+    if (!g_grace) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+#else
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+#endif
+
 void Record(const char* record, int argc, char** argv) {
   const char* base = argv[0];
+#ifdef _WIN32
   for (const char* p = argv[0]; *p != '\0'; ++p) {
     if (std::strchr(kFolderEnds, *p) != nullptr) base = p + 1;
   }
+#endif
   std::string words = std::string(base) + '\0';
   for (int i = 1; i < argc; ++i) words += std::string(argv[i]) + '\0';
   PutFile(record, false, words);
@@ -124,11 +215,11 @@ int main(int argc, char** argv) {
   // The stream's bytes pass unchanged.
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+#else
+  WatchSignals();
 #endif
   if (const char* record = std::getenv("STAND_IN_RECORD")) Record(record, argc, argv);
-  if (const char* sleep = std::getenv("STAND_IN_SLEEP_MS")) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(sleep)));
-  }
+  if (const char* sleep = std::getenv("STAND_IN_SLEEP_MS")) Pause(std::atoi(sleep));
   int first = 1;
   if (argc > 2 && std::strcmp(argv[1], "--stderr") == 0) {
     PutFile(argv[2], true, "stand-in encoder ran\r\n");
@@ -138,12 +229,18 @@ int main(int argc, char** argv) {
     const std::string last = argv[argc - 1];
     std::string input = argc - 2 >= first ? argv[argc - 2] : "";
     std::string output = last;
-    if (last != "-" && !EndsWithMpc(last)) {
+    const bool given = std::getenv("STAND_IN_GIVEN_OUTPUT") != nullptr && argc - 2 >= first;
+    if (last != "-" && !EndsWithMpc(last) && !given) {
       input = last;
       output = WithMpc(last);
     }
-    const char* content = std::getenv("STAND_IN_CONTENT");
-    const std::string stream = input == "-" ? ReadAllStdin() : std::string(content ? content : kDefaultContent);
+    const std::string stream = input == "-" ? ReadAllStdin() : Stream();
+    if (std::getenv("STAND_IN_REFUSE_EXISTING") != nullptr && output != "-") {
+      if (std::FILE* existing = std::fopen(output.c_str(), "rb")) {
+        std::fclose(existing);
+        return 72;
+      }
+    }
     if (output == "-") {
       if (std::fwrite(stream.data(), 1, stream.size(), stdout) != stream.size() || std::fflush(stdout) != 0)
         return 70;
@@ -158,9 +255,13 @@ int main(int argc, char** argv) {
     PutFile(pid_file, false, std::to_string(::getpid()));
 #endif
   }
-  if (const char* linger = std::getenv("STAND_IN_LINGER_MS")) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(linger)));
+  if (const char* linger = std::getenv("STAND_IN_LINGER_MS")) Pause(std::atoi(linger));
+#ifndef _WIN32
+  if (const char* raise_signal = std::getenv("STAND_IN_RAISE")) {
+    ::signal(std::atoi(raise_signal), SIG_DFL);
+    ::raise(std::atoi(raise_signal));
   }
+#endif
   const char* code = std::getenv("STAND_IN_EXIT");
   return code != nullptr ? std::atoi(code) : 0;
 }

@@ -81,7 +81,18 @@ TEST_F(WindowsRun, ProgramCutsItsOwnCommandLine) {
   EXPECT_EQ(EncoderCommandLine(), "mppenc.exe \"in.wav\" \"out.mpc\"");
   // The word after the blank has no key: it is left out, and said so.
   EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "a  b\\"}}));
-  EXPECT_NE(r.err.find("Left out of the tag: key \"\" is empty, value \"c\\\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Left out of the tag: words without a key: \"c\\\"."), std::string::npos) << r.err;
+}
+
+// A file of the encoder's name that Windows cannot run: the user learns
+// which file it is and why, not that none was found.
+TEST_F(WindowsRun, AFileFoundThatCannotBeStartedIsNamed) {
+  WriteFileBytes(encoder_file_, "not a program\r\n");
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText("The encoder " + encoder_file_ +
+                               " was found but cannot be started: I/O error 193 (not a program this Windows can run)"));
+  EXPECT_FALSE(FileExists(Work("out.mpc")));
 }
 
 // Another process holds a file for the whole run: what its handle shares
@@ -97,15 +108,17 @@ TEST_F(WindowsRun, FileHeldByAnotherProcess) {
     bool encoder_runs;
     std::string out;  // empty: a normal run
   };
-  const std::string kLocked = "I/O error 32: ";
+  const auto locked = [](const std::string& name) {
+    return FailureText("I/O error 32: " + name + " (the file is in use by another program)");
+  };
   const Case cases[] = {
       // The encoder cannot write it either.
       {"locked output", "out.mpc", GENERIC_READ, 0, {"in.wav", "out.mpc", "--tags", "Tt=1"}, true,
-       FailureText("The encoder failed with exit code 71")},
+       FailureText("The encoder failed with exit code 71: " + encoder_file_)},
       {"locked log file", "log.txt", GENERIC_READ, 0, {"--stderr", "log.txt", "in.wav", "out.mpc"}, false,
-       FailureText(kLocked + "log.txt")},
+       locked("log.txt")},
       {"locked source", "x.ape", GENERIC_READ, 0, {"x.ape", "out.mpc", "--tags2", "Tt=1"}, false,
-       FailureText(kLocked + "x.ape")},
+       locked("x.ape")},
       {"log file held for writing", "log.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
        {"--stderr", "log.txt", "in.wav", "out.mpc"}, true, ""},
       {"output held for writing", "out.mpc", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

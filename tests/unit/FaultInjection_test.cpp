@@ -223,7 +223,7 @@ TEST(WriterFaultsOnADamagedTag, NameTheDamage) {
     tag.WriteToFile(name);
     ADD_FAILURE() << "no failure";
   } catch (const EFailure& error) {
-    EXPECT_STREQ(error.what(), "Disk full");
+    EXPECT_EQ(error.BareMessage(), "Disk full");
     EXPECT_EQ(error.Detail(), "its APE tag is damaged: item 1 runs past the tag");
   }
   EXPECT_TRUE(ReadWholeFile(name) == old);
@@ -269,7 +269,7 @@ TEST(WriterFaultsTwice, ARewriteThatCannotPutTheFileBackSaysWhereItIs) {
     second_try.WriteToFile(name);
     ADD_FAILURE() << "no failure";
   } catch (const EFailure& error) {
-    EXPECT_STREQ(error.what(), kInjectedMessage);
+    EXPECT_EQ(error.BareMessage(), kInjectedMessage);
     EXPECT_EQ(error.Detail(), "its old content is in " + old_name);
   }
   EXPECT_EQ(ReadWholeFile(old_name), old);

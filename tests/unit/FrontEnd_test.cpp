@@ -171,14 +171,44 @@ TEST(TextToDouble, WholeTextMustBeOneNumber) {
   }
 }
 
-TEST(Arguments, EmptyArgumentsAreDropped) {
+// A failure's text: the message, the name it is about, then the system's
+// reason, when the system's number has words; the program's own messages
+// need none.
+TEST(FailureText, TheReasonFollowsTheNameAndOnlyThePlatformsNumbersHaveOne) {
+  const struct {
+    Status status;
+    std::string text;
+  } cases[] = {
+      {Status::Platform(9, "not open"), "I/O error 9: standard error (not open)"},
+      {Status::Platform(9999), "I/O error 9999: standard error"},
+      {Status::Error(kAccessDenied), "File access denied: standard error"},
+      {Status::Platform(5, "the device reported an error"), "I/O error 5: standard error (the device reported an error)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      CheckAbout(c.status, "standard error");
+      ADD_FAILURE() << c.text;
+    } catch (const EInOutError& failure) {
+      EXPECT_EQ(std::string(failure.what()), c.text);
+      EXPECT_EQ(failure.ErrorCode(), c.status.code());
+      // Named again, the reason stays last.
+      try {
+        ThrowAbout(failure, "x");
+      } catch (const EFailure& again) {
+        EXPECT_EQ(std::string(again.what()).find(" (") == std::string::npos, c.status.Reason().empty()) << again.what();
+      }
+    }
+  }
+}
+
+TEST(Arguments, EmptyArgumentsKeepTheirPlaceOnPosix) {
   const char* argv[] = {"zorbant", "", "a", "", "b c", nullptr};
   const std::vector<std::string> arguments = Env::Default()->Arguments(5, const_cast<char**>(argv));
 #ifdef _WIN32
   // Windows hands out the command line, which the program cuts itself.
   EXPECT_EQ(arguments, ArgumentsOfCommandLine(::GetCommandLineA()));
 #else
-  EXPECT_EQ(arguments, std::vector<std::string>({"a", "b c"}));
+  EXPECT_EQ(arguments, std::vector<std::string>({"", "a", "", "b c"}));
 #endif
 }
 

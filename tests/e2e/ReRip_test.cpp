@@ -1,0 +1,127 @@
+// A re-rip over a file that exists: the encoder never meets the old file,
+// and the old file survives every way the run can fail.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
+#include "tests/e2e/E2eFixture.h"
+#include "tests/e2e/ExpectedTag.h"
+
+namespace zorbant::testing {
+namespace {
+
+const std::string kOld = "old audio";
+const std::string kAside = "out.mpc.zorbant-old";
+
+class ReRip : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    WriteWork("out.mpc", kOld);
+    // As Debian's mpcenc asks before it overwrites, the stand-in fails.
+    env_ = {"STAND_IN_REFUSE_EXISTING=1"};
+  }
+};
+
+TEST_F(ReRip, TheNewFileReplacesTheOldOneOnceItIsTagged) {
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "T"}}));
+  EXPECT_FALSE(FileExists(Work(kAside)));
+}
+
+struct Failure {
+  const char* name;
+  std::vector<std::string> env;
+  std::vector<std::string> args;
+  int exit_code = 1;
+  friend void PrintTo(const Failure& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReRipFailure : public ReRip, public ::testing::WithParamInterface<Failure> {};
+
+// Whatever the encoder left, the previous rip is back under its name.
+TEST_P(ReRipFailure, PutsTheOldFileBack) {
+  const Failure& c = GetParam();
+  env_.insert(env_.end(), c.env.begin(), c.env.end());
+  const ProcessResult r = Run(c.args);
+  EXPECT_EQ(r.exit_code, c.exit_code);
+  EXPECT_EQ(ReadWork("out.mpc"), kOld);
+  EXPECT_FALSE(FileExists(Work(kAside)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ReRipFailure,
+    ::testing::Values(Failure{"EncoderFailsAfterWriting", {"STAND_IN_EXIT=2"}, {"in.wav", "out.mpc", "--tags", "Tt=1"}},
+                      Failure{"EncoderFailsBeforeWriting", {"STAND_IN_EXIT=2", "STAND_IN_NO_STREAM=1"},
+                              {"in.wav", "out.mpc", "--tags", "Tt=1"}},
+                      // It claims success; the old file is no new rip to tag.
+                      Failure{"EncoderWritesNothing", {"STAND_IN_NO_STREAM=1"}, {"in.wav", "out.mpc", "--tags", "Tt=1"}},
+                      Failure{"EncoderWritesNothingWithoutATagOption", {"STAND_IN_NO_STREAM=1"}, {"in.wav", "out.mpc"}, 0},
+                      Failure{"LogCannotBeOpened", {}, {"in.wav", "out.mpc", "--stderr", "nowhere/log.txt"}}),
+    [](const ::testing::TestParamInfo<Failure>& info) { return info.param.name; });
+
+#ifndef _WIN32
+// A ripper's cancel: the old file is back before the program ends by the
+// signal.
+TEST_F(ReRip, CancelPutsTheOldFileBack) {
+  const std::string pid_file = In(root_, "pid");
+  env_.insert(env_.end(), {"STAND_IN_PID_FILE=" + pid_file, "STAND_IN_LINGER_MS=30000"});
+  ProcessOptions options;
+  options.end_when_exists = pid_file;
+  options.end_signal = SIGTERM;
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, options);
+  EXPECT_EQ(r.exit_code, 128 + SIGTERM);
+  EXPECT_EQ(ReadWork("out.mpc"), kOld);
+  EXPECT_FALSE(FileExists(Work(kAside)));
+}
+
+// Killed while the encoder runs: the old file waits under its aside name,
+// and the next run neither deletes nor overwrites it.
+TEST_F(ReRip, AKilledRunLeavesTheOldFileAsideForGood) {
+  const std::string pid_file = In(root_, "pid");
+  env_.insert(env_.end(), {"STAND_IN_PID_FILE=" + pid_file, "STAND_IN_LINGER_MS=30000"});
+  ProcessOptions options;
+  options.end_when_exists = pid_file;
+  options.end_signal = SIGKILL;
+  ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, options);
+  EXPECT_EQ(r.exit_code, 128 + SIGKILL);
+  EXPECT_EQ(ReadWork(kAside), kOld);
+  EXPECT_EQ(ReadWork("out.mpc"), kStream) << "the killed encode";
+
+  env_ = {"STAND_IN_REFUSE_EXISTING=1"};
+  for (const char* content : {"second\n", "third\n"}) {
+    env_.push_back(std::string("STAND_IN_CONTENT=") + content);
+    r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(ReadWork("out.mpc"), content + ApeTagBytes(2, {{"Title", "T"}}));
+    EXPECT_EQ(ReadWork(kAside), kOld);
+    EXPECT_FALSE(FileExists(Work(kAside + "-2")));
+    env_.pop_back();
+  }
+}
+#endif
+
+// The encoder wrote the name it was given, not the inferred one: the tag
+// goes there, and the older file of the inferred name keeps its bytes.
+TEST_F(ReRip, TheTagGoesIntoTheFileTheEncoderWrote) {
+  env_.push_back("STAND_IN_GIVEN_OUTPUT=1");
+  ProcessResult r = Run({"in.wav", "out.mpp", "--tags2", "Title=T"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(ReadWork("out.mpp"), kStream + ApeTagBytes(2, {{"Title", "T"}}));
+  EXPECT_EQ(ReadWork("out.mpc"), kOld);
+  EXPECT_FALSE(FileExists(Work(kAside)));
+
+  // A file of the given name that was there before is no output of this
+  // run: the inferred name is, as the stand-in's own inference writes it.
+  env_ = {};
+  r = Run({"in.wav", "out.mpp", "--tags2", "Title=U"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(ReadWork("out.mpp"), kStream + ApeTagBytes(2, {{"Title", "T"}}));
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "U"}}));
+}
+
+}  // namespace
+}  // namespace zorbant::testing

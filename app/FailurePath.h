@@ -30,7 +30,7 @@ void WaitForEnter(Env& env);
 // what is damaged in the file's tag, where its old content is).
 [[noreturn]] void ThrowAbout(const EFailure& failure, std::string_view name);
 inline void CheckAbout(const Status& status, std::string_view name) {
-  if (!status.ok()) ThrowAbout(EInOutError(status.code(), status.Message(), std::string(status.Reason())), name);
+  if (!status.ok()) ThrowAbout(EInOutError(status), name);
 }
 
 // Runs |step|; a failure in it names |name|.

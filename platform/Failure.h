@@ -33,6 +33,9 @@ class EFailure : public std::runtime_error {
 class EInOutError : public EFailure {
  public:
   explicit EInOutError(int code) : EFailure(ErrorMessage(code)), code_(code) {}
+  // The failure a failed platform status stands for, with its reason.
+  explicit EInOutError(const Status& status)
+      : EInOutError(status.code(), status.Message(), std::string(status.Reason())) {}
   EInOutError(int code, const std::string& message, std::string detail = {})
       : EFailure(message, std::move(detail)), code_(code) {}
   int ErrorCode() const { return code_; }
@@ -62,7 +65,7 @@ class EOutOfMemory : public EFailure {
 
 // Turns a failed platform status into the I/O failure it stands for.
 inline void Check(const Status& status) {
-  if (!status.ok()) throw EInOutError(status.code(), status.Message(), std::string(status.Reason()));
+  if (!status.ok()) throw EInOutError(status);
 }
 
 }  // namespace zorbant

@@ -44,13 +44,18 @@ class EInOutError : public EFailure {
   int code_;
 };
 
+// A failure of the same kind as |failure| (an I/O error keeps its code),
+// with |message| and |detail| in place of its own.
+[[noreturn]] inline void ThrowLike(const EFailure& failure, const std::string& message, std::string detail) {
+  if (const auto* io = dynamic_cast<const EInOutError*>(&failure)) {
+    throw EInOutError(io->ErrorCode(), message, std::move(detail));
+  }
+  throw EFailure(message, std::move(detail));
+}
+
 // |failure| again, of the same kind, with |detail| added to its own.
 [[noreturn]] inline void RethrowWithDetail(const EFailure& failure, const std::string& detail) {
-  std::string all = failure.Detail().empty() ? detail : failure.Detail() + "; " + detail;
-  if (const auto* io = dynamic_cast<const EInOutError*>(&failure)) {
-    throw EInOutError(io->ErrorCode(), io->BareMessage(), std::move(all));
-  }
-  throw EFailure(failure.BareMessage(), std::move(all));
+  ThrowLike(failure, failure.BareMessage(), failure.Detail().empty() ? detail : failure.Detail() + "; " + detail);
 }
 
 class ERangeError : public EFailure {

@@ -16,13 +16,12 @@ constexpr char16_t kHighControls[32] = {
 }  // namespace
 
 bool IsWellFormedUtf8(std::string_view bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
+    while (i < n && b[i] < 0x80) ++i;
+    if (i == n) break;
     const Utf8Sequence sequence = ReadUtf8Sequence(bytes, i);
     if (!sequence.well_formed) return false;
     i += sequence.length;

@@ -129,7 +129,7 @@ void TApeTag::ReadFromFile(const std::string& file_name) {
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   } catch (const EInOutError& error) {
-    if (Damage.empty() || !error.Detail().empty()) throw;
+    if (Damage.empty()) throw;
     RethrowWithDetail(error, "its APE tag is damaged: " + Damage);
   }
   file->Close();

@@ -276,7 +276,7 @@ void TApeTag::SaveTag(const std::string& file_name) {
       WriteInPlace(*env_, file_name, std::move(file), places, layout, tag);
     }
   } catch (const EFailure& failure) {
-    if (places.damage.empty() || !failure.Detail().empty()) throw;
+    if (places.damage.empty()) throw;
     RethrowWithDetail(failure, "its APE tag is damaged: " + places.damage);
   }
 }

@@ -25,10 +25,7 @@ void ThrowAbout(const EFailure& failure, std::string_view name) {
   std::string message = failure.BareMessage();
   message += kAboutFile;
   message += name;
-  if (const auto* io = dynamic_cast<const EInOutError*>(&failure)) {
-    throw EInOutError(io->ErrorCode(), message, failure.Detail());
-  }
-  throw EFailure(message, failure.Detail());
+  ThrowLike(failure, message, failure.Detail());
 }
 
 }  // namespace zorbant

@@ -26,10 +26,11 @@ void WaitForEnter(Env& env);
 
 // The failure of an operation on |name| (a file, or standard output or
 // error): the message as it stands, then ": " and the name, then the
-// platform's reason when there is one.
+// failure's detail in parentheses when there is one (the system's reason,
+// what is damaged in the file's tag, where its old content is).
 [[noreturn]] void ThrowAbout(const EFailure& failure, std::string_view name);
 inline void CheckAbout(const Status& status, std::string_view name) {
-  if (!status.ok()) ThrowAbout(EInOutError(status.code(), status.Message(), std::string(status.Reason())), name);
+  if (!status.ok()) ThrowAbout(EInOutError(status), name);
 }
 
 // Runs |step|; a failure in it names |name|.

@@ -81,14 +81,12 @@ void RunEncoder(Env& env, const std::string& command_line, std::uint16_t show_wi
   const std::string about = file.empty() ? std::string() : std::string(kAboutFile) + file;
   if (!outcome.start_failure.ok()) {
     throw EFailure(std::string(kEncoderFound) + file + std::string(kCannotBeStarted) +
-                   EInOutError(outcome.start_failure.code(), outcome.start_failure.Message(),
-                               std::string(outcome.start_failure.Reason())).what());
+                   EInOutError(outcome.start_failure).what());
   }
   if (!outcome.started) throw EFailure(EncoderNotStartedMessage(outcome.looked_for, outcome.searched));
   if (!outcome.wait_failure.ok()) {
     throw EFailure(std::string(kEncoderFound) + file + std::string(kEndNotWaitedFor) +
-                   EInOutError(outcome.wait_failure.code(), outcome.wait_failure.Message(),
-                               std::string(outcome.wait_failure.Reason())).what());
+                   EInOutError(outcome.wait_failure).what());
   }
   // What it wrote is no finished track: it gets no tag.
   if (outcome.end_signal != 0) {

@@ -41,8 +41,8 @@ class File {
 enum class FileAccess { kReadWrite, kReadOnly };
 
 // The --stderr log file: one that exists, opened for reading and writing, or
-// a new one, opened for writing (on POSIX emptying one of that name; on
-// Windows one that appeared meanwhile is kept and appended to).
+// a new one, opened for writing (one of that name that appeared meanwhile is
+// kept and appended to).
 enum class LogFileOpen { kExisting, kCreate };
 
 // How to start a program.  Each platform takes the form it starts programs

@@ -33,6 +33,9 @@ class EFailure : public std::runtime_error {
 class EInOutError : public EFailure {
  public:
   explicit EInOutError(int code) : EFailure(ErrorMessage(code)), code_(code) {}
+  // The failure a failed platform status stands for, with its reason.
+  explicit EInOutError(const Status& status)
+      : EInOutError(status.code(), status.Message(), std::string(status.Reason())) {}
   EInOutError(int code, const std::string& message, std::string detail = {})
       : EFailure(message, std::move(detail)), code_(code) {}
   int ErrorCode() const { return code_; }
@@ -41,13 +44,18 @@ class EInOutError : public EFailure {
   int code_;
 };
 
+// A failure of the same kind as |failure| (an I/O error keeps its code),
+// with |message| and |detail| in place of its own.
+[[noreturn]] inline void ThrowLike(const EFailure& failure, const std::string& message, std::string detail) {
+  if (const auto* io = dynamic_cast<const EInOutError*>(&failure)) {
+    throw EInOutError(io->ErrorCode(), message, std::move(detail));
+  }
+  throw EFailure(message, std::move(detail));
+}
+
 // |failure| again, of the same kind, with |detail| added to its own.
 [[noreturn]] inline void RethrowWithDetail(const EFailure& failure, const std::string& detail) {
-  std::string all = failure.Detail().empty() ? detail : failure.Detail() + "; " + detail;
-  if (const auto* io = dynamic_cast<const EInOutError*>(&failure)) {
-    throw EInOutError(io->ErrorCode(), io->BareMessage(), std::move(all));
-  }
-  throw EFailure(failure.BareMessage(), std::move(all));
+  ThrowLike(failure, failure.BareMessage(), failure.Detail().empty() ? detail : failure.Detail() + "; " + detail);
 }
 
 class ERangeError : public EFailure {
@@ -62,7 +70,7 @@ class EOutOfMemory : public EFailure {
 
 // Turns a failed platform status into the I/O failure it stands for.
 inline void Check(const Status& status) {
-  if (!status.ok()) throw EInOutError(status.code(), status.Message(), std::string(status.Reason()));
+  if (!status.ok()) throw EInOutError(status);
 }
 
 }  // namespace zorbant

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/Utf8Sequence.h"
+
 namespace zorbant {
 namespace {
 
@@ -29,41 +31,13 @@ std::u16string DecodeUtf8Strict(std::string_view bytes) {
       ++i;
       continue;
     }
-    // Length and the allowed range of the second byte (Unicode table 3-7).
-    int length = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    std::uint32_t cp = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) { length = 2; cp = b0 & 0x1F; }
-    else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3; cp = b0 & 0x0F;
-      if (b0 == 0xE0) lo = 0xA0;
-      if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4; cp = b0 & 0x07;
-      if (b0 == 0xF0) lo = 0x90;
-      if (b0 == 0xF4) hi = 0x8F;
-    }
-    if (length == 0) {
-      out.push_back(u'\uFFFD');
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    bool complete = true;
-    for (int k = 1; k < length; ++k, ++j) {
-      if (j >= n) { complete = false; break; }
-      const auto b = static_cast<unsigned char>(bytes[j]);
-      const unsigned char min = (k == 1) ? lo : 0x80;
-      const unsigned char max = (k == 1) ? hi : 0xBF;
-      if (b < min || b > max) { complete = false; break; }
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (complete) {
-      AppendCodePoint(out, cp);
+    const Utf8Sequence sequence = ReadUtf8Sequence(bytes, i);
+    if (sequence.well_formed) {
+      AppendCodePoint(out, sequence.code_point);
     } else {
       out.push_back(u'\uFFFD');
     }
-    i = j;  // skips the maximal subpart that was well-formed so far
+    i += sequence.length;  // past the maximal subpart when ill-formed
   }
   return out;
 }
@@ -80,21 +54,7 @@ std::string EncodeUtf8Strict(std::u16string_view text) {
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    AppendUtf8(out, cp);
   }
   return out;
 }

@@ -45,21 +45,25 @@ class FullDisk : public E2eTest {
     ::close(fd);
   }
 
+  // A run whose encoder's |stream| fills whole pages: the room left takes
+  // it, the tag after it needs a page more.
+  ProcessResult RunWhereTheTagDoesNotFit(const std::string& output, const std::string& stream) {
+    const std::string room = disk_ + "/room";
+    WriteFileBytes(room, stream);
+    Fill();
+    std::filesystem::remove(room);
+    env_.push_back("STAND_IN_CONTENT=" + stream);
+    return Run({"in.wav", output, "--tags2", "Artist=Someone", "Title=" + std::string(200, 't')});
+  }
+
   std::string disk_;
   bool mounted_ = false;
 };
 
 TEST_F(FullDisk, TagThatDoesNotFitEndsTheRunWithDiskFullAndKeepsTheStream) {
-  // The encoder's stream fills whole pages: the room left takes it, the tag
-  // after it needs a page more.
   const std::string stream(2 * kPage, 'a');
   const std::string output = disk_ + "/out.mpc";
-  const std::string room = disk_ + "/room";
-  WriteFileBytes(room, stream);
-  Fill();
-  std::filesystem::remove(room);
-  env_.push_back("STAND_IN_CONTENT=" + stream);
-  const ProcessResult r = Run({"in.wav", output, "--tags2", "Artist=Someone", "Title=" + std::string(200, 't')});
+  const ProcessResult r = RunWhereTheTagDoesNotFit(output, stream);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, FailureText("Disk full: " + output));
   const std::string after = ReadFileBytes(output);
@@ -71,13 +75,8 @@ TEST_F(FullDisk, TagThatDoesNotFitEndsTheRunWithDiskFullAndKeepsTheStream) {
 TEST_F(FullDisk, ReRipWhoseTagDoesNotFitPutsTheOldFileBack) {
   const std::string old(2 * kPage, 'o'), stream(2 * kPage, 'a');
   const std::string output = disk_ + "/out.mpc";
-  const std::string room = disk_ + "/room";
   WriteFileBytes(output, old);
-  WriteFileBytes(room, stream);
-  Fill();
-  std::filesystem::remove(room);
-  env_.push_back("STAND_IN_CONTENT=" + stream);
-  const ProcessResult r = Run({"in.wav", output, "--tags2", "Artist=Someone", "Title=" + std::string(200, 't')});
+  const ProcessResult r = RunWhereTheTagDoesNotFit(output, stream);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, FailureText("Disk full: " + output));
   EXPECT_TRUE(ReadFileBytes(output) == old);

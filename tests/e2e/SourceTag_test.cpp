@@ -176,13 +176,7 @@ TEST_P(TagVectors, AsTheOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TagVectors, ::testing::ValuesIn(vectors::All()),
-                         [](const ::testing::TestParamInfo<vectors::Vector>& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+                         [](const auto& info) { return vectors::TestName(info.param); });
 
 }  // namespace
 }  // namespace zorbant::testing

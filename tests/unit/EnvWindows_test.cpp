@@ -35,6 +35,23 @@ std::string ChildCommand(const std::string& args) {
   return command;
 }
 
+// Runs the child with |args| in a console of its own that has no window,
+// and gives its exit code.
+void RunInAHiddenConsole(const std::string& args, DWORD* code) {
+  STARTUPINFOA startup;
+  ::ZeroMemory(&startup, sizeof startup);
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  std::string command = ChildCommand(args);
+  ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                               nullptr, &startup, &process));
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  *code = 0;
+  ::GetExitCodeProcess(process.hProcess, code);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+}
+
 // A fresh directory per test, removed with its files afterwards.
 class WindowsEnvTest : public ::testing::Test {
  protected:
@@ -422,18 +439,8 @@ TEST_F(WindowsEnvTest, RunAndWaitGivesTheExitCode) {
 // A ripper's hidden console: a console all the same, but no one sees it,
 // so no one can press Enter in it.
 TEST_F(WindowsEnvTest, AConsoleWithoutAWindowIsNoPersonsConsole) {
-  STARTUPINFOA startup;
-  ::ZeroMemory(&startup, sizeof startup);
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process;
-  std::string command = ChildCommand("interactive");
-  ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                               nullptr, &startup, &process));
-  ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
-  ::GetExitCodeProcess(process.hProcess, &code);
-  ::CloseHandle(process.hProcess);
-  ::CloseHandle(process.hThread);
+  ASSERT_NO_FATAL_FAILURE(RunInAHiddenConsole("interactive", &code));
   if (code == 0) GTEST_SKIP() << "the child got no console";
   EXPECT_EQ(code, 1u);
   // Nor are a pipe and a file.
@@ -452,18 +459,8 @@ TEST_F(WindowsEnvTest, AConsoleWithoutAWindowIsNoPersonsConsole) {
 // A console shows characters, whatever its code page: the text goes in as
 // UTF-16.
 TEST_F(WindowsEnvTest, TextAtAConsoleShowsInAnyScript) {
-  STARTUPINFOA startup;
-  ::ZeroMemory(&startup, sizeof startup);
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process;
-  std::string command = ChildCommand("console-text");
-  ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                               nullptr, &startup, &process));
-  ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
-  ::GetExitCodeProcess(process.hProcess, &code);
-  ::CloseHandle(process.hProcess);
-  ::CloseHandle(process.hThread);
+  ASSERT_NO_FATAL_FAILURE(RunInAHiddenConsole("console-text", &code));
   if (code == 0) GTEST_SKIP() << "the child got no console";
   EXPECT_EQ(code, 1u);
 }

@@ -199,7 +199,8 @@ TEST_P(WriterFaults, AFullDiskAtEveryByteLeavesTheFileAsItWas) {
 }
 
 // A failure in a file whose tag the writer would not take says so: the
-// message as it stands, then what is damaged.
+// message as it stands, then the system's reason if there is one, then what
+// is damaged.
 TEST(WriterFaultsOnADamagedTag, NameTheDamage) {
   ScratchDir dir;
   const std::string name = dir / "song.mpc";
@@ -215,18 +216,66 @@ TEST(WriterFaultsOnADamagedTag, NameTheDamage) {
   std::size_t write_at = 0;
   for (std::size_t i = 0; i < probe.log().size() && write_at == 0; ++i)
     if (probe.log()[i].op == FileOp::kWrite) write_at = i + 1;
-  WriteWholeFile(name, old);
-  FaultEnv env;
-  env.FailAt(write_at, Status::Error(kDiskFull));
-  TApeTag tag = OnEnv(MakeTag(2, false, {{"Artist", u"New"}}), &env);
-  try {
-    tag.WriteToFile(name);
-    ADD_FAILURE() << "no failure";
-  } catch (const EFailure& error) {
-    EXPECT_EQ(error.BareMessage(), "Disk full");
-    EXPECT_EQ(error.Detail(), "its APE tag is damaged: item 1 runs past the tag");
+  const struct {
+    Status fault;
+    const char* message;
+    const char* detail;
+  } faults[] = {
+      {Status::Error(kDiskFull), "Disk full", "its APE tag is damaged: item 1 runs past the tag"},
+      {Status::Platform(5, "Input/output error"), "I/O error 5",
+       "Input/output error; its APE tag is damaged: item 1 runs past the tag"},
+  };
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.message);
+    WriteWholeFile(name, old);
+    FaultEnv env;
+    env.FailAt(write_at, f.fault);
+    TApeTag tag = OnEnv(MakeTag(2, false, {{"Artist", u"New"}}), &env);
+    try {
+      tag.WriteToFile(name);
+      ADD_FAILURE() << "no failure";
+    } catch (const EFailure& error) {
+      EXPECT_EQ(error.BareMessage(), f.message);
+      EXPECT_EQ(error.Detail(), f.detail);
+    }
+    EXPECT_TRUE(ReadWholeFile(name) == old);
   }
-  EXPECT_TRUE(ReadWholeFile(name) == old);
+}
+
+// The system's reason for a failure and the damage of the file's tag both
+// show, the reason first, at every step after the damage is known.
+TEST(ReaderFaultsOnADamagedTag, GiveTheSystemsReasonAndTheDamage) {
+  ScratchDir dir;
+  // A value beyond the reader's buffer is read after the damage behind it
+  // is known.
+  const std::string source = dir / "source.ape";
+  TApeTag big = MakeTag(2, false, {{"Artist", u"A"}});
+  big.AddItem("Cover Art (Front)", StringToByteArray(std::string(100000, '\x89')));
+  big.AddItem("Last", TTagValue::AnsiText("value"));
+  std::string damaged = kAudio + Bytes(big);
+  damaged[damaged.rfind(std::string("Last\0value", 10)) - 8 + 1] = '\x7F';  // its value runs past the tag
+  WriteWholeFile(source, damaged);
+  FaultEnv probe;
+  TApeTag clean(&probe);
+  clean.ReadFromFile(source);
+  ASSERT_FALSE(clean.Damage.empty());
+  int with_damage = 0;
+  for (std::size_t i = 0; i < probe.log().size(); ++i) {
+    SCOPED_TRACE("operation " + std::to_string(i + 1) + ": " + FileOpName(probe.log()[i].op));
+    FaultEnv env;
+    env.FailAt(i + 1, Status::Platform(5, "Input/output error"));
+    TApeTag tag(&env);
+    try {
+      tag.ReadFromFile(source);
+    } catch (const EFailure& error) {
+      EXPECT_EQ(error.BareMessage(), "I/O error 5");
+      if (error.Detail() != "Input/output error") {
+        EXPECT_EQ(error.Detail(), "Input/output error; its APE tag is damaged: " + clean.Damage);
+        ++with_damage;
+      }
+    }
+  }
+  EXPECT_GT(with_damage, 0) << "no step fails once the damage is known";
 }
 
 // When even putting the old file back fails, the failure says where the old

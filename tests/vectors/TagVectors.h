@@ -31,6 +31,15 @@ struct Vector {
 // Test output names the file, not its bytes.
 inline void PrintTo(const Vector& v, std::ostream* os) { *os << v.name; }
 
+// The file's name as a test's name, which takes no '-'.
+inline std::string TestName(const Vector& v) {
+  std::string name = v.name;
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  return name;
+}
+
 inline void Le32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }

@@ -17,10 +17,11 @@ bool GivenNameIsOutput(const TRunState& state, Env& env) {
   const std::string& given = state.GivenOutputFile;
   const std::string& before = state.GivenInputFile;
   if (given.empty() || !env.Exists(given)) return false;
-  // Standard input, or a file that is no option: the encoder's input. An
-  // option's value that happens to name a file makes the encoder miss its
+  // Standard input, or a file that is no option: the encoder's input.  A
+  // folder is none (an option's value such as an artist's name may be one).
+  // An option's value that happens to name a file makes the encoder miss its
   // input, and the run fails with the old file back.
-  return before == "-" || (!before.empty() && before[0] != '-' && env.Exists(before));
+  return before == "-" || (!before.empty() && before[0] != '-' && env.IsPlainFile(before));
 }
 
 }  // namespace zorbant

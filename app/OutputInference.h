@@ -14,8 +14,8 @@ void InferOutputFile(TRunState& state);
 // that is the encoder's output all the same, for an encoder that takes the
 // last of two names as its output whatever its extension: a file of that
 // name exists and the argument before it is standard input ("-"), or no
-// option and a file that exists.  A name alone is the input.  Asked before
-// anything is moved aside.
+// option and a file (no folder) that exists.  A name alone is the input.
+// Asked before anything is moved aside.
 bool GivenNameIsOutput(const TRunState& state, Env& env);
 
 }  // namespace zorbant

@@ -175,14 +175,17 @@ TEST_F(ReRipGivenName, AFailurePutsBothOldFilesBack) {
   }
 }
 
-// The name alone, or after an option, is the encoder's input: it stays
+// The name alone, after an option, or after a folder (an option's value
+// such as the artist's name may be one) is the encoder's input: it stays
 // where it is while the encoder reads it.
 TEST_F(ReRipGivenName, AnInputWithoutAnOutputAfterItIsNeverMoved) {
   WriteWork("track.wav", "track wave");
   // The stand-in takes every word for a name: here it finds its input last.
   env_ = {"STAND_IN_REFUSE_EXISTING=1", "STAND_IN_CONTENT_FILE=" + Work("track.wav")};
-  for (const std::vector<std::string>& names : std::vector<std::vector<std::string>>{
-           {"track.wav"}, {"--verbose", "track.wav"}, {"--quality", "5", "track.wav"}}) {
+  MakeDirectory(Work("Someone"));
+  const std::vector<std::vector<std::string>> inputs = {
+      {"track.wav"}, {"--verbose", "track.wav"}, {"--quality", "5", "track.wav"}, {"--artist", "Someone", "track.wav"}};
+  for (const std::vector<std::string>& names : inputs) {
     SCOPED_TRACE(names.front());
     std::filesystem::remove(Work("track.mpc"));
     std::vector<std::string> args = names;

@@ -21,7 +21,9 @@ std::string AsideName(const std::string& name, int n) {
 
 TOutputAside::TOutputAside(Env& env, const std::string& name) : env_(env), name_(name) {
   existed_ = env_.Exists(name_);
-  if (!existed_) return;
+  // A folder or a device under the name would stay renamed: the delete
+  // that ends a re-rip takes files only.
+  if (!existed_ || !env_.IsPlainFile(name_)) return;
   for (int n = 1; n <= kAsideTries; ++n) {
     const std::string aside = AsideName(name_, n);
     const Status moved = env_.Rename(name_, aside);

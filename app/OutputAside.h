@@ -17,7 +17,8 @@ std::string AsideName(const std::string& name, int n);
 
 class TOutputAside {
  public:
-  // Moves |name| aside when it exists and can be moved; otherwise nothing.
+  // Moves |name| aside when it is a file that exists and can be moved;
+  // otherwise nothing.
   TOutputAside(Env& env, const std::string& name);
   TOutputAside(const TOutputAside&) = delete;
   TOutputAside& operator=(const TOutputAside&) = delete;

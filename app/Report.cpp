@@ -49,7 +49,7 @@ void OpenLogFile(TRunState& state, const std::vector<std::string>& arguments, TR
   state.LogFileName = LogFileName(name, state.OutputFile);
   // The report channel writes no file but the log: appending to the
   // encoder's own input or output would damage it.
-  for (const std::string* file : {&state.InputFile, &state.OutputFile, &state.GivenOutputFile}) {
+  for (const std::string* file : {&state.InputFile, &state.OutputFile, &state.GivenOutputFile, &state.GivenInputFile}) {
     if (!file->empty() && *file != "-" && env.SameFile(state.LogFileName, *file)) {
       ThrowAbout(EInOutError(kInvalidFilename), state.LogFileName);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "app/ArgumentScan.h"
 #include "app/FailurePath.h"
@@ -61,12 +62,20 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
 
   const bool to_stdout = state.OutputFile == "-";
   // Debian's mpcenc asks before it overwrites a file, and an encode that
-  // fails half-way would destroy the previous rip.
-  std::optional<TOutputAside> aside;
+  // fails half-way would destroy the previous rip.  It takes the last of two
+  // names as its output whatever the extension, so the given name goes aside
+  // too when it is that.
+  const bool given_is_output = GivenNameIsOutput(state, env);
+  std::optional<TOutputAside> aside, given_aside;
   if (!to_stdout) aside.emplace(env, state.OutputFile);
+  if (given_is_output) given_aside.emplace(env, state.GivenOutputFile);
   // The given name counts as the encoder's output only when this run made it:
-  // one that was there before may be the input.
+  // one that is there still may be the input.
   const bool given_is_new = !state.GivenOutputFile.empty() && !env.Exists(state.GivenOutputFile);
+  // The aside that the new file replaces, and the one that comes back as the
+  // encoder did not write its name.
+  TOutputAside* replaced = aside ? &*aside : nullptr;
+  TOutputAside* unused = given_aside ? &*given_aside : nullptr;
   try {
     RunEncoder(env, state.EncoderCommand, kHideWindow, state.EncoderFile);
 
@@ -74,13 +83,14 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
     if (!to_stdout && given_is_new && env.Exists(state.GivenOutputFile)) {
       // The encoder wrote the name it was given: the inferred one is not its.
       target = state.GivenOutputFile;
-      aside->Restore();
+      std::swap(replaced, unused);
     }
+    if (unused != nullptr) unused->Restore();
     const bool tag_option = state.TagMode == 1 || state.TagMode == 2;
     if (!to_stdout && !env.Exists(target)) {
       // Nothing new to tag: the file under that name now would be the old one.
       if (tag_option) ThrowAbout(EInOutError(kFileNotFound), target);
-      aside->Restore();
+      if (replaced != nullptr) replaced->Restore();
     }
     TApeTag& tag = *state.Tag;
     tag.SetVersionNumber(static_cast<float>(state.TagMode));
@@ -96,9 +106,12 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
     }
   } catch (...) {
     if (aside) aside->Restore();
+    if (given_aside) given_aside->Restore();
     throw;
   }
-  if (aside) aside->Discard();
+  // Only the aside of the file that was tagged goes: the other came back,
+  // or stays aside where it could not.
+  if (replaced != nullptr) replaced->Discard();
   return 0;
 }
 

@@ -25,6 +25,9 @@ struct TRunState {
   // When OutputFile was inferred from the last encoder argument: that
   // argument, which an encoder may take as its output's name all the same.
   std::string GivenOutputFile;
+  // Then also the encoder argument before it, empty when there is none: the
+  // input, for an encoder that takes the given name as its output.
+  std::string GivenInputFile;
   std::string LogFileName;        // once the log file is opened
   std::string EncoderFile;        // the encoder's file, once looked up for the report
   std::unique_ptr<TApeTag> Tag;   // the tag that is written at the end

@@ -82,6 +82,7 @@ Status Env::OpenLogFile(const std::string& name, LogFileOpen how, std::unique_pt
 bool Env::SameFile(const std::string& a, const std::string& b) {
   return Default() != this && Default()->SameFile(a, b);
 }
+bool Env::IsPlainFile(const std::string& name) { return Default() != this && Default()->IsPlainFile(name); }
 bool Env::IsLeadByte(char byte) { return Default() != this && Default()->IsLeadByte(byte); }
 
 }  // namespace zorbant

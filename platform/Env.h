@@ -188,6 +188,9 @@ class Env {
   // Whether the two names are one file, whatever names it has (links
   // included); false when either does not exist.
   virtual bool SameFile(const std::string& a, const std::string& b);
+  // Whether |name| is a file of bytes: one that exists and is no folder,
+  // device or pipe (links followed).
+  virtual bool IsPlainFile(const std::string& name);
   // Whether |byte| is the first of a double-byte character in the program's
   // code page, so that the byte after it is no character of its own.  Never
   // in UTF-8, where no byte of a multi-byte character is ASCII.

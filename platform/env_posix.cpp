@@ -525,6 +525,11 @@ class PosixEnv final : public Env {
            first.st_ino == second.st_ino;
   }
 
+  bool IsPlainFile(const std::string& name) override {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
   bool ProbeStdout() override {
     // A reader that has gone away must fail our write (EPIPE), not end the
     // process before it can report.  The encoder gets back what we were given.

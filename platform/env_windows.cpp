@@ -64,6 +64,7 @@ class WindowsEnv final : public Env {
   std::string FindProgram(const ProcessLaunch& launch) override { return win32::FindProgram(launch.command_line); }
 
   bool SameFile(const std::string& a, const std::string& b) override { return win32::SameFile(a, b); }
+  bool IsPlainFile(const std::string& name) override { return win32::IsPlainFile(name); }
 
   bool StartedAsOwnEncoder() override {
     return ::GetEnvironmentVariableW(win32::WideOf(kEncoderParentMark).c_str(), nullptr, 0) > 0;

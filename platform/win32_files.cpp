@@ -189,6 +189,12 @@ bool Exists(const std::string& name) {
   return ::GetFileAttributesW(SystemPath(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool IsPlainFile(const std::string& name) {
+  const DWORD attributes = ::GetFileAttributesW(SystemPath(name).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 Status CopyAttributes(const std::string& from, const std::string& to) {
   // The attributes a program may set; the others (compressed, encrypted,
   // sparse, ...) belong to the file system.

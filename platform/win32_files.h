@@ -54,6 +54,7 @@ Status Create(const std::string& name, std::unique_ptr<File>* file);
 Status Rename(const std::string& from, const std::string& to);
 Status Delete(const std::string& name);
 bool Exists(const std::string& name);
+bool IsPlainFile(const std::string& name);
 Status CopyAttributes(const std::string& from, const std::string& to);
 
 }  // namespace zorbant::win32

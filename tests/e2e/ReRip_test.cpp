@@ -2,6 +2,8 @@
 // and the old file survives every way the run can fail.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #ifndef _WIN32
 #include <signal.h>
 #endif
@@ -121,6 +123,91 @@ TEST_F(ReRip, TheTagGoesIntoTheFileTheEncoderWrote) {
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(ReadWork("out.mpp"), kStream + ApeTagBytes(2, {{"Title", "T"}}));
   EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "U"}}));
+}
+
+// A re-rip over a file of the given name, which the encoder takes as its
+// output after its input: that file goes aside too, so the encoder never
+// meets it, and comes back on a failure.
+class ReRipGivenName : public ReRip {
+ protected:
+  void SetUp() override {
+    ReRip::SetUp();
+    WriteWork("in.wav", "wave");
+    WriteWork("out.mpp", kOld);
+    env_.push_back("STAND_IN_GIVEN_OUTPUT=1");
+  }
+};
+
+TEST_F(ReRipGivenName, TheNewFileReplacesTheOldOneOnceItIsTagged) {
+  struct Input {
+    const char* name;
+    ProcessOptions options;
+    std::string stream;
+  };
+  Input inputs[2] = {{"in.wav", {}, kStream}, {"-", {}, "piped wave"}};
+  inputs[1].options.stdin_data = inputs[1].stream;
+  for (const Input& input : inputs) {
+    SCOPED_TRACE(input.name);
+    WriteWork("out.mpp", kOld);
+    const ProcessResult r = Run({input.name, "out.mpp", "--tags2", "Title=T"}, input.options);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(ReadWork("out.mpp"), input.stream + ApeTagBytes(2, {{"Title", "T"}}));
+    EXPECT_FALSE(FileExists(Work("out.mpp.zorbant-old")));
+    EXPECT_EQ(ReadWork("out.mpc"), kOld) << "the older file of the inferred name";
+    EXPECT_FALSE(FileExists(Work(kAside)));
+  }
+}
+
+TEST_F(ReRipGivenName, AFailurePutsBothOldFilesBack) {
+  const std::vector<std::vector<std::string>> ways = {
+      {"STAND_IN_EXIT=2"}, {"STAND_IN_EXIT=2", "STAND_IN_NO_STREAM=1"}, {"STAND_IN_NO_STREAM=1"}};
+  const std::vector<std::string> given = env_;
+  for (const std::vector<std::string>& way : ways) {
+    SCOPED_TRACE(way.back());
+    env_ = given;
+    env_.insert(env_.end(), way.begin(), way.end());
+    const ProcessResult r = Run({"in.wav", "out.mpp", "--tags2", "Title=T"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(ReadWork("out.mpp"), kOld);
+    EXPECT_EQ(ReadWork("out.mpc"), kOld);
+    EXPECT_FALSE(FileExists(Work("out.mpp.zorbant-old")));
+    EXPECT_FALSE(FileExists(Work(kAside)));
+  }
+}
+
+// The name alone, after an option, or after a folder (an option's value
+// such as the artist's name may be one) is the encoder's input: it stays
+// where it is while the encoder reads it.
+TEST_F(ReRipGivenName, AnInputWithoutAnOutputAfterItIsNeverMoved) {
+  WriteWork("track.wav", "track wave");
+  // The stand-in takes every word for a name: here it finds its input last.
+  env_ = {"STAND_IN_REFUSE_EXISTING=1", "STAND_IN_CONTENT_FILE=" + Work("track.wav")};
+  MakeDirectory(Work("Someone"));
+  const std::vector<std::vector<std::string>> inputs = {
+      {"track.wav"}, {"--verbose", "track.wav"}, {"--quality", "5", "track.wav"}, {"--artist", "Someone", "track.wav"}};
+  for (const std::vector<std::string>& names : inputs) {
+    SCOPED_TRACE(names.front());
+    std::filesystem::remove(Work("track.mpc"));
+    std::vector<std::string> args = names;
+    args.insert(args.end(), {"--tags2", "Title=T"});
+    const ProcessResult r = Run(args);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(ReadWork("track.mpc"), "track wave" + ApeTagBytes(2, {{"Title", "T"}})) << "what the encoder read";
+    EXPECT_EQ(ReadWork("track.wav"), "track wave");
+    EXPECT_FALSE(FileExists(Work("track.wav.zorbant-old")));
+  }
+}
+
+// A folder under the given name is no file to move aside: it keeps its
+// name, and the encoder's failure to write there is the run's.
+TEST_F(ReRipGivenName, AFolderOfTheGivenNameStaysWhereItIs) {
+  std::filesystem::remove(Work("out.mpp"));
+  MakeDirectory(Work("out.mpp"));
+  const ProcessResult r = Run({"in.wav", "out.mpp", "--tags2", "Title=T"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(std::filesystem::is_directory(Work("out.mpp")));
+  EXPECT_FALSE(FileExists(Work("out.mpp.zorbant-old")));
+  EXPECT_EQ(ReadWork("out.mpc"), kOld);
 }
 
 }  // namespace

@@ -277,7 +277,8 @@ TEST_F(RealEncoder, FailedEncodeLeavesTheOldFileAlone) {
 
 // mpcenc asks before it overwrites a file: with standard input at its end
 // it would ask for ever, with an open pipe wait for ever.  The old file is
-// out of its way, and goes once the new one is tagged.
+// out of its way, and goes once the new one is tagged; so is one of a name
+// that mpcenc takes as its output whatever the extension.
 TEST_F(RealEncoder, ReRipOverAnExistingFileRunsThroughWhateverStandardInputIs) {
   struct Input {
     const char* what;
@@ -286,19 +287,62 @@ TEST_F(RealEncoder, ReRipOverAnExistingFileRunsThroughWhateverStandardInputIs) {
   Input inputs[3] = {{"/dev/null", {}}, {"a closed pipe", {}}, {"an open pipe", {}}};
   inputs[0].options.stdin_file = "/dev/null";
   inputs[2].options.keep_stdin_open = true;
-  for (Input& input : inputs) {
-    WriteWork("out.mpc", "old audio");
-    input.options.timeout_ms = 60000;
-    const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, input.options);
-    ASSERT_FALSE(r.killed) << input.what << ": " << r.err;
-    EXPECT_EQ(r.exit_code, 0) << input.what << ": " << r.out << r.err;
-    EXPECT_EQ(r.err.find("overwrite"), std::string::npos) << input.what << ": " << r.err;
-    const std::string file = ReadWork("out.mpc");
-    EXPECT_EQ(file.substr(0, 4), "MPCK") << input.what;
-    EXPECT_TRUE(EndsWith(file, ApeTagBytes(2, {{"Title", "T"}}))) << input.what;
-    EXPECT_FALSE(std::filesystem::exists(Work("out.mpc.zorbant-old"))) << input.what;
+  for (const std::string output : {"out.mpc", "out.mpp"}) {
+    for (Input& input : inputs) {
+      const std::string what = output + ", " + input.what;
+      WriteWork(output, "old audio");
+      input.options.timeout_ms = 60000;
+      const ProcessResult r = Run({"in.wav", output, "--tags2", "Title=T"}, input.options);
+      ASSERT_FALSE(r.killed) << what << ": " << r.err;
+      EXPECT_EQ(r.exit_code, 0) << what << ": " << r.out << r.err;
+      EXPECT_EQ(r.err.find("overwrite"), std::string::npos) << what << ": " << r.err;
+      const std::string file = ReadWork(output);
+      EXPECT_EQ(file.substr(0, 4), "MPCK") << what;
+      EXPECT_TRUE(EndsWith(file, ApeTagBytes(2, {{"Title", "T"}}))) << what;
+      EXPECT_FALSE(std::filesystem::exists(Work(output + ".zorbant-old"))) << what;
+    }
+    ExpectDecodes(Work(output));
   }
-  ExpectDecodes(Work("out.mpc"));
+  EXPECT_EQ(ReadWork("out.mpc").substr(0, 4), "MPCK") << "the .mpc rip, untouched by the .mpp one";
+}
+
+// The WAV on standard input ("-"), as mpcenc takes it: the old file of the
+// given name is out of the way, and the prompt cannot eat the stream.
+TEST_F(RealEncoder, ReRipFromStandardInputOverTheGivenName) {
+  WriteWork("out.mpp", "old audio");
+  ProcessOptions options;
+  options.stdin_file = Work("in.wav");
+  options.timeout_ms = 60000;
+  const ProcessResult r = Run({"-", "out.mpp", "--tags2", "Title=T"}, options);
+  ASSERT_FALSE(r.killed) << r.err;
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string file = ReadWork("out.mpp");
+  EXPECT_EQ(file.substr(0, 4), "MPCK");
+  EXPECT_TRUE(EndsWith(file, ApeTagBytes(2, {{"Title", "T"}})));
+  EXPECT_FALSE(std::filesystem::exists(Work("out.mpp.zorbant-old")));
+  ExpectDecodes(Work("out.mpp"));
+}
+
+// An option's value that happens to name a file looks like an input before
+// the name: the WAV goes aside, mpcenc misses its input and the run fails
+// with the WAV back, every byte.  Nothing waits and nothing is lost.
+TEST_F(RealEncoder, AnOptionsValueThatNamesAFileLeavesTheInputWhole) {
+  WriteWork("Someone", "a file that is no audio");
+  const std::string wav = ReadWork("in.wav");
+  ProcessOptions options;
+  options.stdin_file = "/dev/null";
+  options.timeout_ms = 60000;
+  const ProcessResult r = Run({"--artist", "Someone", "in.wav", "--tags2", "Title=T"}, options);
+  ASSERT_FALSE(r.killed) << r.err;
+  EXPECT_EQ(ReadWork("in.wav"), wav);
+  EXPECT_EQ(ReadWork("Someone"), "a file that is no audio");
+  EXPECT_FALSE(std::filesystem::exists(Work("in.wav.zorbant-old")));
+  if (r.exit_code == 0) {
+    EXPECT_TRUE(EndsWith(ReadWork("in.mpc"), ApeTagBytes(2, {{"Title", "T"}})));
+  } else {
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Work("in.mpc")));
+  }
 }
 
 // mpcenc writes the output name it is given, whatever its extension: the

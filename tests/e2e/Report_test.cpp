@@ -138,6 +138,8 @@ TEST_F(Report, LogThatIsNoLogEndsTheRunBeforeTheEncoder) {
       {"the output", {"in.wav", "out.mpc", "--stderr", "out.mpc"}, "Invalid filename: out.mpc"},
       {"the input under another name", {"--stderr", "other.wav", "in.wav", "out.mpc"}, "Invalid filename: other.wav"},
       {"the output an input alone names", {"--stderr", "in.mpc", "in.wav"}, "Invalid filename: in.mpc"},
+      {"the input before a name of another extension", {"--stderr", "in.wav", "in.wav", "out.mpp"},
+       "Invalid filename: in.wav"},
   };
   for (const Case& c : cases) {
     WriteWork("in.wav", wav);

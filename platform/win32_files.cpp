@@ -2,6 +2,7 @@
 #include "platform/win32_files.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/win32_errors.h"
 #include "platform/win32_services.h"
@@ -65,6 +66,32 @@ Status ReadHandle(HANDLE handle, void* buffer, std::size_t n, std::size_t* bytes
 
 namespace {
 
+// Taken around each write at a shared log's end.  Windows itself appends
+// atomically at the end, but Wine finds the end and then writes, so that two
+// runs writing at once can put their lines at the same place; the lock makes
+// every writer of ours wait its turn.  It lies far past any end, where no
+// reader ever is.
+class EndLock {
+ public:
+  explicit EndLock(HANDLE handle) : handle_(handle) {
+    ::ZeroMemory(&region_, sizeof region_);
+    region_.Offset = 0xFFFFFFFE;
+    region_.OffsetHigh = 0x7FFFFFFF;
+    // A file system without locks still gets the write, as Windows does it.
+    locked_ = ::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &region_) != FALSE;
+  }
+  ~EndLock() {
+    if (locked_) ::UnlockFileEx(handle_, 0, 1, 0, &region_);
+  }
+  EndLock(const EndLock&) = delete;
+  EndLock& operator=(const EndLock&) = delete;
+
+ private:
+  HANDLE handle_;
+  OVERLAPPED region_;
+  bool locked_ = false;
+};
+
 // |at_end|: each piece goes to the file's end as it is then, whatever this
 // handle's position and whatever other handles wrote meanwhile.
 Status WritePieces(HANDLE handle, const void* data, std::size_t n, bool at_end) {
@@ -76,6 +103,8 @@ Status WritePieces(HANDLE handle, const void* data, std::size_t n, bool at_end) 
     OVERLAPPED end;
     ::ZeroMemory(&end, sizeof end);
     end.Offset = end.OffsetHigh = 0xFFFFFFFF;
+    std::optional<EndLock> lock;
+    if (at_end) lock.emplace(handle);
     if (!::WriteFile(handle, in + done, want, &put, at_end ? &end : nullptr)) return LastError();
     if (put == 0) return Status::Error(kDiskFull);
     done += put;

@@ -98,10 +98,8 @@ TEST_F(Load, RunsSideBySideEachWriteTheirOwnFile) {
   EXPECT_EQ(FilesIn(work_), outputs);  // no tag.tmp, no .old
 }
 
-#ifndef _WIN32
 // One log for all: every run's report and every encoder's line reach it,
-// whole lines, whether the log is new or there already.  (Under Wine,
-// lines of a log that 16 runs share go missing now and then.)
+// whole lines, whether the log is new or there already.
 TEST_F(Load, RunsSideBySideShareOneLog) {
   constexpr int kSharing = 16;
   for (const bool existing : {false, true}) {
@@ -129,8 +127,6 @@ TEST_F(Load, RunsSideBySideShareOneLog) {
     }
   }
 }
-
-#endif
 
 TEST_F(Load, RunsSideBySideEachSendTheirOwnStreamAndTag) {
   std::vector<LoadRun> runs;

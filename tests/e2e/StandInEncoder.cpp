@@ -93,13 +93,21 @@ bool PutFile(const std::string& name, bool append, const std::string& bytes) {
     full.resize(::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
     wide = L"\\\\?\\" + full;
   }
-  HANDLE file = ::CreateFileW(wide.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
+  HANDLE file = ::CreateFileW(wide.c_str(), append ? GENERIC_READ | FILE_APPEND_DATA : GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
+  // Wine's appends are not atomic: the program's lock on a shared log, far
+  // past its end, is taken here too, so that parallel runs keep every line.
+  OVERLAPPED lock;
+  ::ZeroMemory(&lock, sizeof lock);
+  lock.Offset = 0xFFFFFFFE;
+  lock.OffsetHigh = 0x7FFFFFFF;
+  const bool locked = append && ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock);
   DWORD put = 0;
   const bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
                   put == bytes.size();
+  if (locked) ::UnlockFileEx(file, 0, 1, 0, &lock);
   return ::CloseHandle(file) && ok;
 #else
   std::FILE* file = std::fopen(name.c_str(), append ? "ab" : "wb");

@@ -668,7 +668,9 @@ TEST(WindowsPath, LongNamesAreMadeAbsoluteCleanedUpAndMarked) {
   ASSERT_TRUE(n > 0 && n <= MAX_PATH);
   std::wstring folder(cwd, n);
   if (folder.back() != L'\\') folder.push_back(L'\\');
-  if (folder.size() >= 2 && folder[1] == L':') EXPECT_EQ(win32::SystemPath(tail), L"\\\\?\\" + folder + wide_tail);
+  if (folder.size() >= 2 && folder[1] == L':') {
+    EXPECT_EQ(win32::SystemPath(tail), L"\\\\?\\" + folder + wide_tail);
+  }
 }
 
 // Parallel runs and their encoders write into one log: it is shared for

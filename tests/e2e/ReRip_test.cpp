@@ -25,6 +25,18 @@ class ReRip : public E2eTest {
     // As Debian's mpcenc asks before it overwrites, the stand-in fails.
     env_ = {"STAND_IN_REFUSE_EXISTING=1"};
   }
+
+#ifndef _WIN32
+  // A re-rip ended by |signal| while its encoder runs.
+  ProcessResult RunEndedBy(int signal) {
+    const std::string pid_file = In(root_, "pid");
+    env_.insert(env_.end(), {"STAND_IN_PID_FILE=" + pid_file, "STAND_IN_LINGER_MS=30000"});
+    ProcessOptions options;
+    options.end_when_exists = pid_file;
+    options.end_signal = signal;
+    return Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, options);
+  }
+#endif
 };
 
 TEST_F(ReRip, TheNewFileReplacesTheOldOneOnceItIsTagged) {
@@ -69,12 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A ripper's cancel: the old file is back before the program ends by the
 // signal.
 TEST_F(ReRip, CancelPutsTheOldFileBack) {
-  const std::string pid_file = In(root_, "pid");
-  env_.insert(env_.end(), {"STAND_IN_PID_FILE=" + pid_file, "STAND_IN_LINGER_MS=30000"});
-  ProcessOptions options;
-  options.end_when_exists = pid_file;
-  options.end_signal = SIGTERM;
-  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, options);
+  const ProcessResult r = RunEndedBy(SIGTERM);
   EXPECT_EQ(r.exit_code, 128 + SIGTERM);
   EXPECT_EQ(ReadWork("out.mpc"), kOld);
   EXPECT_FALSE(FileExists(Work(kAside)));
@@ -83,12 +90,7 @@ TEST_F(ReRip, CancelPutsTheOldFileBack) {
 // Killed while the encoder runs: the old file waits under its aside name,
 // and the next run neither deletes nor overwrites it.
 TEST_F(ReRip, AKilledRunLeavesTheOldFileAsideForGood) {
-  const std::string pid_file = In(root_, "pid");
-  env_.insert(env_.end(), {"STAND_IN_PID_FILE=" + pid_file, "STAND_IN_LINGER_MS=30000"});
-  ProcessOptions options;
-  options.end_when_exists = pid_file;
-  options.end_signal = SIGKILL;
-  ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, options);
+  ProcessResult r = RunEndedBy(SIGKILL);
   EXPECT_EQ(r.exit_code, 128 + SIGKILL);
   EXPECT_EQ(ReadWork(kAside), kOld);
   EXPECT_EQ(ReadWork("out.mpc"), kStream) << "the killed encode";

@@ -138,7 +138,9 @@ std::vector<ExpectedItem> AsWritten(const std::vector<vectors::Item>& items) {
     for (char& c : key) {
       if (c < 0x20 || c > 0x7E) c = '_';
     }
-    out.push_back({key, item.value, item.flags & 3});
+    // The kind is kept, but for the reserved one, which is written as binary.
+    const std::uint32_t kind = item.flags & 6;
+    out.push_back({key, item.value, (item.flags & 1) | (kind == 6 ? 2 : kind)});
   }
   return out;
 }

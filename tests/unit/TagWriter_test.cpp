@@ -67,6 +67,14 @@ TEST_F(TagWriter, ReplacesTheTagAtTheEnd) {
       {2.0f, kArtistV1, kArtistV2},  // from the old tag's first item on
       {2.0f, long_v2, kArtistV2},    // the rest of a longer tag goes
       {1.0f, long_v1, kArtistV1},
+      // A footer is a footer whatever its flags and reserved bytes say, as
+      // other readers take it.
+      {2.0f, Block(2000, 50, 1, 0xA0000000u) + Item("Artist", "Old") + Block(2000, 50, 1, 0xA0000000u), kArtistV2},
+      {2.0f, kArtistV1.substr(0, kArtistV1.size() - 8) + "reserved", kArtistV2},
+      {1.0f, kArtistV2.substr(0, kArtistV2.size() - 1) + "\xFF", kArtistV1},
+      // A header that is no tag block stays: the tag is the items and the footer.
+      {1.0f, "APETAGEY" + kArtistV2.substr(8), "APETAGEY" + kArtistV2.substr(8, 24) + kArtistV1},
+      {2.0f, Block(2000, 32, 0, 0xA0000000u), kArtistV2},
   };
   for (const Case& c : cases) {
     TApeTag tag = TagOf(c.version, {{"Artist", "Abc"}});
@@ -76,7 +84,7 @@ TEST_F(TagWriter, ReplacesTheTagAtTheEnd) {
 
 TEST_F(TagWriter, SmallFilesAndLookalikeBlocksGetTheTagAfterTheirLastByte) {
   std::string lookalike = Block(2000, 50, 1, 0x80000000u);
-  lookalike[31] = 1;  // a reserved byte that is not zero
+  lookalike[7] = 'Y';  // "APETAGEY"
   for (const std::string& before : {std::string(), Audio(31), Audio(100) + lookalike}) {
     TApeTag tag = TagOf(2.0f, {{"Artist", "Abc"}});
     EXPECT_EQ(Write(tag, before), before + kArtistV2);
@@ -283,7 +291,11 @@ TEST_F(TagWriter, BlocksTheReaderWouldNotTakeStayAndTheTagFollowsThem) {
       {"fake footer whose size reaches into the audio", audio + Block(2000, 60000, 1, 0)},
       {"footer whose size has its top bit set", audio + Block(2000, -60000, 1, 0)},
       {"footer smaller than itself", audio + Block(2000, 31, 0, 0)},
-      {"footer that is a header", audio + Block(2000, 32, 0, 0xA0000000u)},
+      {"footer whose header would begin before the start", Audio(20) + item + Block(2000, 50, 1, 0x80000000u)},
+      {"footer reaching into silence", std::string(2006, '\0') + Block(2000, 1000, 1, 0x80000000u)},
+      {"footer reaching into audio that reads as an item",
+       audio + Item(4, 0, "\x81\x82", "\x83\x84\x85\x86") + Audio(30) + Block(2000, 32 + 15 + 30, 1, 0)},
+      {"footer whose first key is one letter", audio + Item("A", "Abc") + Block(2000, 45, 1, 0)},
       {"footer that counts no items but holds some", audio + item + Block(2000, 50, 0, 0)},
       {"footer whose first item runs past it", audio + Item(1000, 0, "Artist", "Abc") + Block(2000, 50, 1, 0)},
   };

@@ -2,6 +2,7 @@
 
 #include "TestFiles.h"
 #include "apetag/ApeTag.h"
+#include "apetag/TagInput.h"
 
 namespace zorbant {
 namespace {
@@ -419,6 +420,24 @@ TEST_F(TagReader, ValuesAroundTheReadBufferAreReadWhole) {
       tag_ = TApeTag();
     }
   }
+}
+
+// A value taken partly from the buffer and partly by a refill: the refill
+// reads up to the end of the item area and not past it, so that no byte
+// after the area (the footer) is ever handed out.
+TEST_F(TagReader, InputRefilledInsideAValueStopsAtTheEndOfTheItems) {
+  constexpr std::size_t kBuffer = 64 * 1024;
+  const std::string area = Audio(kBuffer + 1000);
+  WriteAll(path_, area + std::string("abc\0def", 7));
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(Env::Default()->OpenExisting(path_, FileAccess::kReadOnly, &file).ok());
+  TTagInput input(*file, 0, static_cast<std::int64_t>(area.size()));
+  EXPECT_EQ(input.ReadBytes(kBuffer - 5), area.substr(0, kBuffer - 5));
+  EXPECT_EQ(input.ReadBytes(1005), area.substr(kBuffer - 5));
+  EXPECT_EQ(input.Position(), static_cast<std::int64_t>(area.size()));
+  EXPECT_EQ(input.Remaining(), 0);
+  EXPECT_FALSE(input.SkipUntilZero());
+  EXPECT_THROW(input.ReadUntilZero(), EInOutError);
 }
 
 TEST_F(TagReader, TenThousandItems) {

@@ -28,6 +28,8 @@ const std::string kArtistV2 =
     Block(2000, 50, 1, 0xA0000000u) + Item("Artist", "Abc") + Block(2000, 50, 1, 0x80000000u);
 const std::string kArtistV1 = Item("Artist", std::string("Abc\0", 4)) + Block(1000, 51, 1, 0);
 
+std::string FailureOf(TApeTag& tag, const std::string& path);
+
 class TagWriter : public ::testing::Test {
  protected:
   // Writes |tag| into a file that held |before|; gives what the file holds after.
@@ -174,18 +176,51 @@ TEST_F(TagWriter, ValueEncodingAndFlagsByVersion) {
   tag.SetValue("Artist", TTagValue::Text(u"Bj\u00F6rk \U0001F600"));
   tag.SetValue("Cover", StringToByteArray(every_byte));
   tag.Items[1].ReadOnly = true;
+  // External links keep their kind, read-only or not.
+  tag.SetValue("Related", Ansi("http://example.org/"));
+  tag.SetValue("Source", Ansi("file:///x"));
+  tag.Items[2].Locator = tag.Items[3].Locator = tag.Items[3].ReadOnly = true;
   tag.Version = 2.0f;
   EXPECT_EQ(Write(tag, ""), Tag(2000,
                                 Item("Artist", "Bj\xC3\xB6rk \xF0\x9F\x98\x80") +
-                                    Item("Cover", every_byte, 3),
-                                2));
+                                    Item("Cover", every_byte, 3) + Item("Related", "http://example.org/", 4) +
+                                    Item("Source", "file:///x", 5),
+                                4));
 
   // Version 1.0 writes every item as text with a zero byte after it, flags 0.
   TApeTag v1;
   v1.SetValue("Cover", StringToByteArray("\x89PNG"));
   v1.Items[0].ReadOnly = true;
+  v1.SetValue("Related", Ansi("http://example.org/"));
+  v1.Items[1].Locator = true;
   v1.Version = 1.0f;
-  EXPECT_EQ(Write(v1, ""), Tag(1000, Item("Cover", std::string("\x89PNG\0", 5), 0), 1));
+  EXPECT_EQ(Write(v1, ""), Tag(1000, Item("Cover", std::string("\x89PNG\0", 5), 0) +
+                                         Item("Related", std::string("http://example.org/\0", 20), 0),
+                               2));
+}
+
+// A TagSize that its 32-bit field cannot hold would read back as no tag, and
+// the next write would add a second tag: such a tag is refused before the
+// file changes.
+TEST_F(TagWriter, TagTooLargeForItsSizeFieldIsRefusedBeforeAnyChange) {
+  if (sizeof(void*) < 8) GTEST_SKIP() << "2 GiB of values do not fit in this process";
+  const std::string before = Audio(100) + kArtistV2;
+  TApeTag tag;
+  tag.SetVersionNumber(2);
+  // Two items of 8 + 6 + 1 bytes and their values, and the footer: one byte
+  // more than the field holds.
+  const std::size_t value = (static_cast<std::size_t>(INT32_MAX) + 1 - 32) / 2 - 15;
+  for (const char* key : {"FrontA", "BackAB"}) {
+    TApeTagItem& item = tag.Items.emplace_back();
+    item.Key = key;
+    item.Binary = true;
+    item.Bytes.assign(value, key[0]);
+  }
+  WriteAll(path_, before);
+  EXPECT_EQ(FailureOf(tag, path_),
+            "The APE tag is too large (its size would be 2147483648 bytes; at most 2147483647 fit)");
+  EXPECT_EQ(ReadAll(path_), before);
+  EXPECT_THROW(tag.ToBytes(), EFailure);
 }
 
 TEST_F(TagWriter, UnsetVersionWritesVersionOne) {

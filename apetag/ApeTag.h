@@ -101,6 +101,8 @@ void WriteTagBlock(File& file, TApeTagHeader& block, const TApeTagItems& items, 
 // Keys are one key when their written forms (KeyAsWritten) differ in the
 // case of ASCII letters alone: a tag cannot hold both, and readers keep one.
 bool KeysMatch(const std::string& a, const std::string& b);
+// The one form of all keys that match: written, then upper-cased.
+std::string MatchForm(const std::string& key);
 
 // A key as a tag stores it, in either version: a byte outside the printable
 // ASCII characters (0x20 to 0x7E) becomes "_".

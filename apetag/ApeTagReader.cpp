@@ -33,12 +33,7 @@ void MergeEqualKeys(TApeTagItems& items) {
   first.reserve(items.size());
   std::size_t kept = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    // The form in which keys that match are equal.
-    std::string upper = KeyAsWritten(items[i].Key);
-    for (char& c : upper) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    const auto [at, added] = first.emplace(std::move(upper), kept);
+    const auto [at, added] = first.emplace(MatchForm(items[i].Key), kept);
     TApeTagItem& place = items[added ? kept++ : at->second];
     if (&place != &items[i]) {
       std::string key = std::move(place.Key);

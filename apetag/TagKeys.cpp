@@ -27,6 +27,12 @@ bool KeysMatch(const std::string& a, const std::string& b) {
   return true;
 }
 
+std::string MatchForm(const std::string& key) {
+  std::string out = key;
+  for (char& c : out) c = WrittenUpper(c);
+  return out;
+}
+
 std::string KeyAsWritten(const std::string& key) {
   std::string out = key;
   for (char& c : out) {

@@ -57,7 +57,9 @@ TEST(TagBlock, VersionTimesAThousand) {
   for (std::int32_t version : {0, 999, 1001, -1, INT32_MIN, INT32_MIN + 1000, 2000}) {
     SCOPED_TRACE(version);
     EXPECT_FALSE(IsVersion1Block(version));
-    if (version < 1000) EXPECT_EQ(VersionFromBlock(version), 2.0f);
+    if (version < 1000) {
+      EXPECT_EQ(VersionFromBlock(version), 2.0f);
+    }
   }
   EXPECT_TRUE(IsVersion1Block(1000));
 }

@@ -2,19 +2,6 @@
 #include "apetag/ApeTag.h"
 
 namespace zorbant {
-namespace {
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
-bool KeysMatch(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
 
 TApeTag::TApeTag(Env* env) : env_(env) { Clear(); }
 
@@ -48,6 +35,7 @@ void TApeTag::GetItemValue(std::int32_t index, TTagValue& value) const {
 void TApeTag::SetItemValue(std::int32_t index, const TTagValue& value) {
   TApeTagItem& item = Items[index];
   if (item.ReadOnly) return;
+  item.Locator = false;  // a value given here is plain text or bytes
   if (value.IsByteArray()) {
     item.Binary = true;
     item.Bytes = ByteArrayToString(value);

@@ -35,8 +35,7 @@ class TApeTag {
   // keep their values.
   void Clear();
   std::int32_t Count() const { return static_cast<std::int32_t>(Items.size()); }
-  // The first item whose key matches without regard to the case of the
-  // ASCII letters; -1 when none does.
+  // The first item whose key matches (KeysMatch); -1 when none does.
   std::int32_t IndexOf(const std::string& key) const;
 
   // Indices run from 0 to Count() - 1; they are not checked.
@@ -86,9 +85,12 @@ class TApeTag {
 
 // Parts of the reader and the writer, open to tests.
 class TTagInput;
-// Reads one item, or steps over it when |item| is null; false, with the
-// input anywhere, when the item would run past the input's end.
-bool ReadItem(TTagInput& input, TApeTagItem* item, bool version1, Env& env);
+// Reads one item; false, with the input anywhere, when the item would run
+// past the input's end.
+bool ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env);
+// Steps over one item in the same way; |key_at| and |key_size| get where its
+// key stands.
+bool SkipItem(TTagInput& input, std::int64_t& key_at, std::int64_t& key_size);
 void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& env);
 // The whole tag: header (Version 2000 or more), the items with a value,
 // footer.  Fills in TagSize, ItemCount and Flags of |block|.
@@ -96,12 +98,19 @@ std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& en
 // Writes AssembleTag at the current position, in one write.
 void WriteTagBlock(File& file, TApeTagHeader& block, const TApeTagItems& items, Env& env);
 
-// Keys are one key when they differ in the case of ASCII letters alone.
+// Keys are one key when their written forms (KeyAsWritten) differ in the
+// case of ASCII letters alone: a tag cannot hold both, and readers keep one.
 bool KeysMatch(const std::string& a, const std::string& b);
+// The one form of all keys that match: written, then upper-cased.
+std::string MatchForm(const std::string& key);
 
 // A key as a tag stores it, in either version: a byte outside the printable
 // ASCII characters (0x20 to 0x7E) becomes "_".
 std::string KeyAsWritten(const std::string& key);
+// A key that a writer could have written: 2 to 255 bytes, each printable
+// ASCII.  A tag without a header counts only when its first key is one.
+constexpr std::size_t kShortestKey = 2, kLongestKey = 255;
+bool IsWellFormedKey(const std::string& key);
 // What keeps an item under a key out of a file.  A key that is shorter than
 // 2 or longer than 255 bytes, or is ID3, TAG, OggS or MP+ in any letter
 // case, makes readers refuse or misread the whole tag.  The length is that

@@ -39,13 +39,7 @@ TApeTagHeader DecodeBlock(const unsigned char* bytes) {
   return block;
 }
 
-bool IsTagBlock(TApeTagHeader block) {
-  if (std::memcmp(block.Preamble, "APETAGEX", 8) != 0) return false;
-  for (std::uint8_t b : block.Reserved) {
-    if (b != 0) return false;
-  }
-  return true;
-}
+bool IsTagBlock(TApeTagHeader block) { return std::memcmp(block.Preamble, "APETAGEX", 8) == 0; }
 
 void ReadBlock(File& file, TApeTagHeader& block) {
   unsigned char bytes[kBlockSize];
@@ -69,6 +63,8 @@ std::int32_t VersionToBlock(float version) {
   return static_cast<std::int32_t>(scaled);
 }
 
-float VersionFromBlock(std::int32_t version) { return static_cast<float>(version / 1000.0); }
+float VersionFromBlock(std::int32_t version) {
+  return version < 1000 ? 2.0f : static_cast<float>(version / 1000.0);
+}
 
 }  // namespace zorbant

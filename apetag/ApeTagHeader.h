@@ -13,7 +13,11 @@ constexpr int kBlockSize = 32;
 constexpr std::uint32_t kFlagHasHeader = 0x80000000u;
 constexpr std::uint32_t kFlagIsHeader = 0x20000000u;
 constexpr std::uint32_t kItemReadOnly = 0x1u;
+// Bits 1-2 of an item's flags are its kind: 0 text, 1 binary, 2 an external
+// link (text that locates the value), 3 reserved.
+constexpr std::uint32_t kItemKindMask = 0x6u;
 constexpr std::uint32_t kItemBinary = 0x2u;
+constexpr std::uint32_t kItemLocator = 0x4u;
 
 struct TApeTagHeader {
   char Preamble[8] = {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X'};
@@ -28,7 +32,8 @@ struct TApeTagHeader {
 std::string EncodeBlock(const TApeTagHeader& block);
 TApeTagHeader DecodeBlock(const unsigned char* bytes);
 
-// "APETAGEX" followed, at bytes 24-31, by eight zero bytes.
+// "APETAGEX", whatever the flags and the reserved bytes say: other readers
+// take such a block for a tag's footer, and so do we.
 bool IsTagBlock(TApeTagHeader block);
 
 // Reads the 32 bytes at the current position; "Read beyond end of file" when
@@ -39,6 +44,12 @@ void WriteBlock(File& file, const TApeTagHeader& block);
 
 // A tag version as a block stores it: times 1000, rounded half to even.
 std::int32_t VersionToBlock(float version);
+// Whether a block's version has the version 1.0 layout (values end at their
+// first zero byte): 1000 alone.  Other readers take every other number,
+// below 1000 too, for the version 2.0 layout.
+inline bool IsVersion1Block(std::int32_t version) { return version == 1000; }
+// The version a block's number reads as: its thousandth, and 2.0 for a
+// number below 1000, which reads as version 2.0 does.
 float VersionFromBlock(std::int32_t version);
 
 // Little-endian 32-bit numbers.

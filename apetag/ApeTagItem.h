@@ -16,6 +16,9 @@ struct TApeTagItem {
   std::string Bytes;
   bool ReadOnly = false;
   bool Binary = false;
+  // A text value that is an external link (a URL or a file name) to the
+  // value, as a tag marks it; only the reader sets it.
+  bool Locator = false;
 
   // Whether the item has a value; the writer leaves out items without one.
   bool HasValue() const { return Binary ? !Bytes.empty() : !Value.empty(); }

@@ -26,18 +26,14 @@ std::u16string TextOf(const std::string& bytes, bool version1, Env& env) {
   return env.CodePageToWide(bytes);
 }
 
-// Keys that differ only in the case of ASCII letters are one item to every
-// reader: the last one read wins, at the place of the first.
+// Keys that match (KeysMatch) are one item to every reader: the last one
+// read wins, at the place of the first.
 void MergeEqualKeys(TApeTagItems& items) {
   std::unordered_map<std::string, std::size_t> first;
   first.reserve(items.size());
   std::size_t kept = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    std::string upper = items[i].Key;
-    for (char& c : upper) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    const auto [at, added] = first.emplace(std::move(upper), kept);
+    const auto [at, added] = first.emplace(MatchForm(items[i].Key), kept);
     TApeTagItem& place = items[added ? kept++ : at->second];
     if (&place != &items[i]) {
       std::string key = std::move(place.Key);
@@ -50,16 +46,23 @@ void MergeEqualKeys(TApeTagItems& items) {
 
 }  // namespace
 
-bool ReadItem(TTagInput& input, TApeTagItem* item, bool version1, Env& env) {
+bool SkipItem(TTagInput& input, std::int64_t& key_at, std::int64_t& key_size) {
+  if (input.Remaining() < kSizeAndFlags) return false;
+  const std::uint32_t size = input.ReadLE32();
+  input.ReadLE32();  // the flags
+  key_at = input.Position();
+  // No zero byte before the footer, or a value past it.
+  if (!input.SkipUntilZero()) return false;
+  key_size = input.Position() - 1 - key_at;
+  if (size > input.Remaining()) return false;
+  input.Skip(size);
+  return true;
+}
+
+bool ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env) {
   if (input.Remaining() < kSizeAndFlags) return false;
   const std::uint32_t size = input.ReadLE32();
   const std::uint32_t flags = input.ReadLE32();
-  if (item == nullptr) {
-    // No zero byte before the footer, or a value past it.
-    if (!input.SkipUntilZero() || size > input.Remaining()) return false;
-    input.Skip(size);
-    return true;
-  }
   std::string key;
   try {
     key = input.ReadUntilZero();
@@ -69,20 +72,24 @@ bool ReadItem(TTagInput& input, TApeTagItem* item, bool version1, Env& env) {
   }
   if (size > input.Remaining()) return false;
   std::string bytes = input.ReadBytes(size);
-  item->Binary = (flags & kItemBinary) != 0;
-  item->ReadOnly = (flags & kItemReadOnly) != 0;
-  item->Key = std::move(key);
-  item->Value.clear();
-  item->Bytes.clear();
+  // The reserved kind, which other readers refuse or keep as it is, is
+  // bytes to us.
+  const std::uint32_t kind = flags & kItemKindMask;
+  item.Binary = (kind & kItemBinary) != 0;
+  item.Locator = kind == kItemLocator;
+  item.ReadOnly = (flags & kItemReadOnly) != 0;
+  item.Key = std::move(key);
+  item.Value.clear();
+  item.Bytes.clear();
   if (version1) {
     // A version 1.0 value is text that ends at its first zero byte.
     const std::string::size_type zero = bytes.find('\0');
     if (zero != std::string::npos) bytes.resize(zero);
   }
-  if (item->Binary) {
-    item->Bytes = std::move(bytes);
+  if (item.Binary) {
+    item.Bytes = std::move(bytes);
   } else {
-    item->Value = TextOf(bytes, version1, env);
+    item.Value = TextOf(bytes, version1, env);
   }
   return true;
 }
@@ -100,10 +107,10 @@ void ReadItemsOf(File& file, const TTagPlaces& places, const TTagSpan& span, Env
   }
   // Memory grows with the items actually read.
   items.reserve(static_cast<std::size_t>(std::min<std::int64_t>(span.count, kItemsReservedAtOnce)));
-  const bool version1 = span.block.Version <= 1000;
+  const bool version1 = IsVersion1Block(span.block.Version);
   for (std::int32_t i = 0; i < span.count; ++i) {
     items.emplace_back();
-    if (!ReadItem(*input, &items.back(), version1, env)) throw EInOutError(kReadBeyondEnd);  // changed meanwhile
+    if (!ReadItem(*input, items.back(), version1, env)) throw EInOutError(kReadBeyondEnd);  // changed meanwhile
   }
 }
 

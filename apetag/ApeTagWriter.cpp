@@ -15,13 +15,6 @@ namespace {
 // tag's bytes first.
 constexpr std::size_t kValueWrittenFromItem = 64 * 1024;
 
-// The bytes a key may hold in a file: the printable ASCII characters.
-bool IsKeyByte(char c) { return c >= 0x20 && c <= 0x7E; }
-
-// Keys that readers take for the start of another kind of tag or stream.
-constexpr const char* kReservedKeys[] = {"ID3", "TAG", "OggS", "MP+"};
-constexpr std::size_t kShortestKey = 2, kLongestKey = 255;
-
 TApeTagHeader BlockFor(float version) {
   TApeTagHeader block;
   block.Version = VersionToBlock(version);
@@ -126,28 +119,6 @@ void Rewrite(Env& env, const std::string& name, const TNewLayout& layout, const 
 
 }  // namespace
 
-std::string KeyAsWritten(const std::string& key) {
-  std::string out = key;
-  for (char& c : out) {
-    if (!IsKeyByte(c)) c = '_';
-  }
-  return out;
-}
-
-// Mapping touches no byte of a reserved key and keeps the length, so the
-// key as given tells as much as the key as written.
-TKeyFault KeyFaultOf(const std::string& key) {
-  if (key.empty()) return TKeyFault::kEmpty;
-  if (key.size() < kShortestKey) return TKeyFault::kTooShort;
-  if (key.size() > kLongestKey) return TKeyFault::kTooLong;
-  for (const char* reserved : kReservedKeys) {
-    if (KeysMatch(key, reserved)) return TKeyFault::kReserved;
-  }
-  return TKeyFault::kNone;
-}
-
-bool IsLeftOut(const TApeTagItem& item) { return item.HasValue() && !IsKeyWritable(item.Key); }
-
 void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& env) {
   const std::string converted = item.Binary ? std::string() : version1 ? env.WideToCodePage(item.Value)
                                                                         : WideToUtf8(item.Value);
@@ -155,7 +126,7 @@ void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& en
   std::uint32_t flags = 0;
   if (!version1) {
     if (item.ReadOnly) flags |= kItemReadOnly;
-    if (item.Binary) flags |= kItemBinary;
+    flags |= item.Binary ? kItemBinary : item.Locator ? kItemLocator : 0;
   }
   // A version 1.0 value ends with a zero byte, counted in its size.
   AppendLE32(out, static_cast<std::uint32_t>(value.size() + (version1 ? 1 : 0)));
@@ -170,11 +141,12 @@ namespace {
 
 TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env) {
   const bool header = HasHeader(block);
-  const bool version1 = block.Version <= 1000;
+  const bool version1 = IsVersion1Block(block.Version);
   TTagBytes tag;
   tag.pieces.emplace_back();
   tag.pieces.back().head.assign(header ? kBlockSize : 0, '\0');
-  std::size_t items_size = 0;
+  // Summed in 64 bits: the values may add up to more than a size_t holds.
+  std::uint64_t items_size = 0;
   std::int32_t count = 0;
   for (const TApeTagItem& item : items) {
     if (!item.HasValue() || !IsKeyWritable(item.Key)) continue;
@@ -195,7 +167,14 @@ TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env&
     }
     ++count;
   }
-  block.TagSize = static_cast<std::int32_t>(items_size + kBlockSize);
+  // A TagSize that its field cannot hold reads back as no tag, and the next
+  // write would add a second one.
+  const std::uint64_t tag_size = items_size + kBlockSize;
+  if (tag_size > static_cast<std::uint64_t>(INT32_MAX)) {
+    throw EFailure("The APE tag is too large", "its size would be " + std::to_string(tag_size) +
+                                                   " bytes; at most " + std::to_string(INT32_MAX) + " fit");
+  }
+  block.TagSize = static_cast<std::int32_t>(tag_size);
   block.ItemCount = count;
   block.Flags = header ? kFlagHasHeader : 0;
   tag.pieces.back().head += EncodeBlock(block);
@@ -204,7 +183,7 @@ TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env&
     first.Flags |= kFlagIsHeader;
     tag.pieces.front().head.replace(0, kBlockSize, EncodeBlock(first));
   }
-  tag.size = (header ? kBlockSize : 0) + items_size + kBlockSize;
+  tag.size = static_cast<std::size_t>((header ? kBlockSize : 0) + tag_size);
   return tag;
 }
 

@@ -77,12 +77,15 @@ std::string TTagInput::ReadBytes(std::uint32_t n) {
   if (n > Remaining()) throw EInOutError(kReadBeyondEnd);
   std::string out(n, '\0');
   std::size_t done = 0;
+  // The position follows every piece taken: a refill reads up to the end
+  // from it, never past.
   while (done < n) {
     if (begin_ == buffered_) {
       // A large value is read straight into its own memory; small ones go
       // through the buffer.
       if (file_ != nullptr && n - done >= buffer_.size()) {
         Check(ReadFully(*file_, out.data() + done, n - done));
+        position_ += static_cast<std::int64_t>(n - done);
         break;
       }
       Refill();
@@ -91,8 +94,8 @@ std::string TTagInput::ReadBytes(std::uint32_t n) {
     std::memcpy(out.data() + done, data_ + begin_, take);
     begin_ += take;
     done += take;
+    position_ += static_cast<std::int64_t>(take);
   }
-  position_ += n;
   return out;
 }
 

@@ -46,12 +46,22 @@ std::unique_ptr<TTagInput> InputOver(File& file, const TTagPlaces& places, std::
 void WalkItems(File& file, const TTagPlaces& places, TTagSpan& span) {
   const auto announced = static_cast<std::uint32_t>(span.block.ItemCount);
   const std::unique_ptr<TTagInput> input = InputOver(file, places, span.items, span.items_end);
-  const bool version1 = span.block.Version <= 1000;
+  const bool header = span.begin < span.items;
   std::uint32_t read = 0;
   while (read < announced && input->Remaining() > 0) {
-    if (!ReadItem(*input, nullptr, version1, *Env::Default())) {
+    std::int64_t key_at = 0, key_size = 0;
+    if (!SkipItem(*input, key_at, key_size)) {
       span.damage = "item " + std::to_string(read + 1) + " runs past the tag";
       break;
+    }
+    // A footer whose size was damaged points into the audio, or into
+    // silence that reads as items without a key: without a header, only a
+    // first key that a writer could have written makes it a tag.
+    if (read == 0 && !header &&
+        !IsWellFormedKey(BytesAt(file, places, key_at, std::min<std::int64_t>(key_size, kLongestKey + 1)))) {
+      span.damage = "item 1 has an invalid key";
+      span.count = 0;
+      return;
     }
     ++read;
   }
@@ -69,19 +79,17 @@ TTagSpan TagEndingAt(File& file, const TTagPlaces& places, std::int64_t footer) 
   span.end = footer + kBlockSize;
   span.items_end = footer;
   const std::int64_t tag_size = span.block.TagSize;
-  if (span.block.Flags & kFlagIsHeader) {
-    span.damage = "its footer is marked as a header";
-  } else if (tag_size < kBlockSize) {
+  // Where the footer's size and its header bit put the tag's first byte.
+  const bool has_header = (span.block.Flags & kFlagHasHeader) != 0;
+  const std::int64_t first = span.end - tag_size - (has_header ? kBlockSize : 0);
+  if (tag_size < kBlockSize) {
     span.damage = "its size is smaller than its footer";
-  } else if (tag_size > span.end) {
+  } else if (first < 0) {
     span.damage = "its size reaches before the start of the file";
   }
   if (!span.damage.empty()) return span;
   span.items = span.begin = span.end - tag_size;
-  if ((span.block.Flags & kFlagHasHeader) && span.items >= kBlockSize &&
-      IsHeaderBlock(BlockAt(file, places, span.items - kBlockSize))) {
-    span.begin = span.items - kBlockSize;
-  }
+  if (has_header && IsTagBlock(BlockAt(file, places, first))) span.begin = first;
   WalkItems(file, places, span);
   return span;
 }
@@ -111,6 +119,12 @@ TTagSpan TagAtStartOf(File& file, const TTagPlaces& places) {
 std::int64_t TailOf(File& file, const TTagPlaces& places) {
   const std::int64_t id3 = places.size - kId3v1Size;
   if (id3 < 0 || BytesAt(file, places, id3, 3) != "TAG") return places.size;
+  // "TAG" inside a tag block ("APETAGEX" holds one) is no ID3v1 tag, nor
+  // are 128 bytes that a tag block shares.
+  const std::int64_t blocks_from = std::max<std::int64_t>(id3 - kBlockSize + 1, 0);
+  if (BytesAt(file, places, blocks_from, places.size - blocks_from).find("APETAGEX") != std::string::npos) {
+    return places.size;
+  }
   const std::int64_t digits_at = id3 - kLyricsEndSize - kLyricsSizeDigits;
   if (digits_at < 0 || BytesAt(file, places, id3 - kLyricsEndSize, kLyricsEndSize) != kLyricsEnd) return id3;
   const std::string digits = BytesAt(file, places, digits_at, kLyricsSizeDigits);

@@ -1,15 +1,20 @@
 // Where the APE tags of a file stand.  A tag is taken only when it passes
 // every check below; the reader reads the tag taken, and the writer replaces
 // it and keeps every other byte.  Both go through LocateTags, so that the
-// writer never takes for a tag what the reader would not read.
+// writer never takes for a tag what the reader would not read.  The checks
+// take what TagLib and mutagen both read, and never more: a damaged footer
+// must not cost the audio before it.
 //
 // A tag at the end ends at the end of the file, or right before a 128-byte
-// ID3v1 tag, or right before a Lyrics3v2 block (ending "LYRICS200") that
-// stands before an ID3v1 tag.  Its footer is a tag block without the header
-// bit; its TagSize reaches no further back than the start of the file; its
-// header counts when its footer says it has one and a header stands there.
-// A tag at the start is a header at offset 0 whose TagSize puts a tag block,
-// its footer, inside the file.
+// ID3v1 tag ("TAG" that no tag block holds, nor shares the 128 bytes with),
+// or right before a Lyrics3v2 block (ending "LYRICS200") that stands before
+// an ID3v1 tag.  Its footer is a tag block, whatever its flags and reserved
+// bytes say.  Its TagSize, and the header its header bit announces, reach no
+// further back than the start of the file.  The header counts when a tag
+// block stands there.  A tag without one counts only when its first key is
+// one that a writer could have written (IsWellFormedKey).
+// A tag at the start is a header at offset 0 (a tag block with its header
+// bit) whose TagSize puts a tag block, its footer, inside the file.
 //
 // Items are read from the item area alone: from the header's end, or the
 // footer's start less the TagSize, to the footer's start.  The item count

@@ -4,13 +4,17 @@
 // Every byte of the file outside the tags the reader takes is kept, in its
 // order: the bytes before the tag at the end, then the new tag, then the
 // bytes after the old one's place (an ID3v1 tag); nothing is lost, and the
-// file grows by no more than the new tag.  The items must come back as the writer's layout says: in both
-// layouts keys with every byte outside 0x20-0x7E as "_"; in the version 2.0
-// layout binary values byte for byte and text values unchanged; in the
-// version 1.0 layout every value as text up to its first zero byte, through
-// the code page, or as Windows-1252 where it is no UTF-8.  Items without a value are not written, nor are items whose
-// key is shorter than 2 or longer than 255 bytes or is ID3, TAG, OggS or
-// MP+ in any case.
+// file grows by no more than the new tag.  A tag is taken only where the rule
+// for tags, worked out here apart from the library, says.  The items must
+// come back as the writer's layout says: in both layouts keys with every byte
+// outside 0x20-0x7E as "_"; in the version 2.0 layout binary values byte for
+// byte, text values unchanged and external links kept; in the version 1.0
+// layout every value as text up to its first zero byte, through the code
+// page, or as Windows-1252 where it is no UTF-8.  Items without a value are
+// not written, nor are items whose key is shorter than 2 or longer than 255
+// bytes or is ID3, TAG, OggS or MP+ in any case.  Keys alike once written,
+// in any letter case, are one item.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,18 +37,22 @@ std::string WrittenKey(std::string key) {
   return key;
 }
 
-bool Written(const TApeTagItem& item) {
-  if (!item.HasValue() || item.Key.size() < 2 || item.Key.size() > 255) return false;
-  std::string upper = item.Key;
-  for (char& c : upper) {
+std::string Upper(std::string key) {
+  for (char& c : key) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
+  return key;
+}
+
+bool Written(const TApeTagItem& item) {
+  if (!item.HasValue() || item.Key.size() < 2 || item.Key.size() > 255) return false;
+  const std::string upper = Upper(item.Key);
   return upper != "ID3" && upper != "TAG" && upper != "OGGS" && upper != "MP+";
 }
 
 TApeTagItem AsWrittenAndRead(const TApeTagItem& item, std::int32_t block_version, Env& env) {
   TApeTagItem out;
-  if (block_version <= 1000) {
+  if (block_version == 1000) {
     std::string bytes = item.Binary ? item.Bytes : env.WideToCodePage(item.Value);
     const std::string::size_type zero = bytes.find('\0');
     if (zero != std::string::npos) bytes.resize(zero);
@@ -61,7 +69,62 @@ TApeTagItem AsWrittenAndRead(const TApeTagItem& item, std::int32_t block_version
 
 bool SameItem(const TApeTagItem& a, const TApeTagItem& b) {
   return a.Key == b.Key && a.Value == b.Value && a.Bytes == b.Bytes && a.ReadOnly == b.ReadOnly &&
-         a.Binary == b.Binary;
+         a.Binary == b.Binary && a.Locator == b.Locator;
+}
+
+bool BlockAt(const std::string& file, std::int64_t at) {
+  return at >= 0 && at + 32 <= static_cast<std::int64_t>(file.size()) && file.compare(at, 8, "APETAGEX") == 0;
+}
+
+std::uint32_t Le32At(const std::string& file, std::int64_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(file[at + i]);
+  return v;
+}
+
+// The rule for what is a tag: a footer is any "APETAGEX" block at the end,
+// or before an ID3v1 tag (and a Lyrics3v2 block); its size, and a header
+// that its header bit announces, reach no further back than the file's
+// start; the header counts when a block stands there, and without one the
+// first key is 2 to 255 printable ASCII bytes.  An ID3v1 tag is "TAG" 128
+// bytes before the end where no tag block holds those bytes or shares them.
+// A tag at the start is a header block with its header bit whose size leads
+// to a footer block.
+void CheckTakenByTheRule(const std::string& file, const TTagPlaces& places) {
+  const auto size = static_cast<std::int64_t>(file.size());
+  if (places.tail < size) {
+    const std::int64_t id3 = size - 128;
+    FUZZ_CHECK(id3 >= places.tail && file.compare(id3, 3, "TAG") == 0);
+    FUZZ_CHECK(file.find("APETAGEX", static_cast<std::size_t>(std::max<std::int64_t>(id3 - 31, 0))) ==
+               std::string::npos);
+    if (places.tail < id3) {
+      FUZZ_CHECK(file.compare(id3 - 9, 9, "LYRICS200") == 0 && file.compare(places.tail, 11, "LYRICSBEGIN") == 0);
+    }
+    FUZZ_CHECK(!places.start.found || places.start.end <= places.tail);
+  }
+  if (const TTagSpan& tag = places.end; tag.found) {
+    FUZZ_CHECK(tag.end == places.tail && BlockAt(file, tag.end - 32));
+    const auto tag_size = static_cast<std::int32_t>(Le32At(file, tag.end - 20));
+    const bool has_header = (Le32At(file, tag.end - 12) & 0x80000000u) != 0;
+    FUZZ_CHECK(tag_size >= 32 && tag.items == tag.end - tag_size && tag.items_end == tag.end - 32);
+    FUZZ_CHECK(tag.items >= (has_header ? 32 : 0));
+    const bool header = has_header && BlockAt(file, tag.items - 32);
+    FUZZ_CHECK(tag.begin == (header ? tag.items - 32 : tag.items));
+    if (!header && tag.items < tag.items_end) {
+      const std::int64_t key = tag.items + 8;
+      const std::size_t zero = file.find('\0', static_cast<std::size_t>(key));
+      FUZZ_CHECK(zero != std::string::npos && static_cast<std::int64_t>(zero) < tag.items_end);
+      const std::int64_t length = static_cast<std::int64_t>(zero) - key;
+      FUZZ_CHECK(length >= 2 && length <= 255);
+      for (std::int64_t i = key; i < key + length; ++i) FUZZ_CHECK(file[i] >= 0x20 && file[i] <= 0x7E);
+    }
+  }
+  if (const TTagSpan& tag = places.start; tag.found) {
+    FUZZ_CHECK(BlockAt(file, 0) && (Le32At(file, 20) & 0x20000000u) != 0);
+    const auto tag_size = static_cast<std::int32_t>(Le32At(file, 12));
+    FUZZ_CHECK(tag.begin == 0 && tag.items == 32 && tag.end == 32 + static_cast<std::int64_t>(tag_size));
+    FUZZ_CHECK(BlockAt(file, tag.end - 32));
+  }
 }
 
 // What the file must hold after |tag| was written into |original|, worked out
@@ -71,6 +134,7 @@ std::string Expected(MemEnv& env, const std::string& original, TApeTag& tag) {
   std::unique_ptr<File> file;
   FUZZ_CHECK(env.OpenExisting("probe", FileAccess::kReadOnly, &file).ok());
   const TTagPlaces places = LocateTags(*file);
+  CheckTakenByTheRule(original, places);
   const std::int64_t keep_from = places.start.found ? places.start.end : 0;
   const std::int64_t place = places.end.found ? places.end.begin : places.tail;
   FUZZ_CHECK(0 <= keep_from && keep_from <= place && place <= places.tail && places.tail <= places.size);
@@ -125,7 +189,7 @@ void RoundTrip(MemEnv& env, const std::string& original, const TApeTag& read, bo
     TApeTagItem out = AsWrittenAndRead(item, block_version, env);
     bool merged = false;
     for (TApeTagItem& earlier : expected) {
-      if (KeysMatch(earlier.Key, out.Key)) {
+      if (Upper(earlier.Key) == Upper(out.Key)) {
         out.Key = earlier.Key;
         earlier = out;
         merged = true;

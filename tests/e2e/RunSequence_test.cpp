@@ -125,6 +125,12 @@ std::vector<RunCase> ArgumentCases() {
                 {"in.wav", "out.mpc", "--tags2", "ab=b=c", "k=", "=x", "Foo", "Artist=A", "ARTIST=B"},
                 {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(2, {{"ab", "b=c"}, {"Artist", "B"}}),
                 LeftOutWords("\"Foo\"")},
+        // Keys that come out alike once written (a byte outside 0x20-0x7E as
+        // "_"), in any letter case, are one item: the last value, at the
+        // place of the first.
+        RunCase{"KeysAlikeOnceWrittenAreOneItem",
+                {"in.wav", "out.mpc", "--tags2", "T\xC3\xAFtle=A", "Album=X", "T\xC3\xA4tle=B", "t__TLE=C"},
+                {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(2, {{"T__tle", "C"}, {"Album", "X"}})},
         RunCase{"KeysAreWrittenAsGiven",
                 {"in.wav", "out.mpc", "--tags2", "Album Artist=A", "Track 12=B", "Disc/Set=1/2", "Cover Art (Front)=C"},
                 {"in.wav", "out.mpc"}, "out.mpc",

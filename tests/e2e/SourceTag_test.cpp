@@ -72,15 +72,20 @@ TEST_F(SourceTag, TagBeforeAnId3v1TagIsFound) {
   EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, merged));
 }
 
-// Keys alike but for letter case are one item to every reader: the source's
-// last one wins, at the place of the first, and the command line's item
-// replaces it.
-TEST_F(SourceTag, KeysAlikeButForCaseAreOneItemThatTheCommandLineReplaces) {
-  WriteWork("x.ape", kAudio + ApeTagBytes(2, {{"nAme", "first"}, {"Album", "Alb"}, {"name", "second"}}));
+// Keys alike once written (a byte outside 0x20-0x7E as "_"), in any letter
+// case, are one item to every reader: the source's last one wins, at the
+// place of the first, and the command line's item replaces it.
+TEST_F(SourceTag, KeysAlikeOnceWrittenAreOneItemThatTheCommandLineReplaces) {
+  WriteWork("x.ape", kAudio + ApeTagBytes(2, {{"nAme", "first"}, {"Art\x01ist", "A"}, {"Album", "Alb"},
+                                               {"name", "second"}, {"Art_ist", "B"}}));
   EXPECT_EQ(Run({"x.ape", "out.mpc", "--tags2"}).exit_code, 0);
-  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"nAme", "second"}, {"Album", "Alb"}}));
-  EXPECT_EQ(Run({"x.ape", "out.mpc", "--tags2", "NAME=ripper"}).exit_code, 0);
-  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"nAme", "ripper"}, {"Album", "Alb"}}));
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"nAme", "second"}, {"Art_ist", "B"}, {"Album", "Alb"}}));
+  EXPECT_EQ(Run({"x.ape", "out.mpc", "--tags2", "NAME=ripper", "ART\xC3\xA9ist=C"}).exit_code, 0);
+  // "é" is two bytes: another key.
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"nAme", "ripper"}, {"Art_ist", "B"}, {"Album", "Alb"},
+                                                           {"ART__ist", "C"}}));
+  EXPECT_EQ(Run({"x.ape", "out.mpc", "--tags2", "art\x7Fist=D"}).exit_code, 0);
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"nAme", "second"}, {"Art_ist", "D"}, {"Album", "Alb"}}));
 }
 
 TEST_F(SourceTag, YearRuleAppliesToTheCommandLineOnly) {
@@ -138,7 +143,9 @@ std::vector<ExpectedItem> AsWritten(const std::vector<vectors::Item>& items) {
     for (char& c : key) {
       if (c < 0x20 || c > 0x7E) c = '_';
     }
-    out.push_back({key, item.value, item.flags & 3});
+    // The kind is kept, but for the reserved one, which is written as binary.
+    const std::uint32_t kind = item.flags & 6;
+    out.push_back({key, item.value, (item.flags & 1) | (kind == 6 ? 2 : kind)});
   }
   return out;
 }

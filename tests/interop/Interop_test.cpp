@@ -17,15 +17,6 @@
 
 namespace zorbant::interop {
 
-bool operator==(const SeenItem& a, const SeenItem& b) {
-  return a.key == b.key && a.value == b.value && a.binary == b.binary && a.read_only == b.read_only;
-}
-
-void PrintTo(const SeenItem& item, std::ostream* os) {
-  *os << (item.binary ? "binary " : "text ") << item.key << " = " << ::testing::PrintToString(item.value);
-  if (item.read_only) *os << (*item.read_only ? " read-only" : " read-write");
-}
-
 void PrintTo(const ThirdParty& library, std::ostream* os) { *os << library.name; }
 
 namespace {
@@ -48,6 +39,7 @@ struct Sample {
   std::u16string text;     // a text value as our tag holds it
   bool binary = false;
   bool read_only = false;
+  bool locator = false;
 };
 
 Sample Text(std::string key, std::string stored_key, std::string utf8, std::u16string utf16,
@@ -57,6 +49,11 @@ Sample Text(std::string key, std::string stored_key, std::string utf8, std::u16s
 
 Sample Binary(std::string key, std::string stored_key, std::string bytes, bool read_only = false) {
   return {std::move(key), std::move(stored_key), std::move(bytes), u"", true, read_only};
+}
+
+// An external link: text that locates the value.
+Sample Link(std::string key, std::string utf8, std::u16string utf16, bool read_only = false) {
+  return {key, key, std::move(utf8), std::move(utf16), false, read_only, true};
 }
 
 const std::string kAllByteValues = [] {
@@ -86,6 +83,8 @@ const std::vector<Sample> kVersion2Items = {
     Text("Publisher", "Publisher", TEXT("Ünïcødé Records"), /*read_only=*/true),
     Binary("Cover Art (Front)", "Cover Art (Front)", kAllByteValues + kInvalidUtf8),
     Binary("Notes", "Notes", kInvalidUtf8, /*read_only=*/true),
+    Link("Related", TEXT("http://example.org/Ünïcødé")),
+    Link("Source", TEXT("file:///music/a.flac"), /*read_only=*/true),
 };
 
 // Version 1.0 items are text in the code page (UTF-8 here) and carry no flags.
@@ -113,6 +112,7 @@ SeenItem SeenOfOurs(const Sample& sample, bool version1, const ThirdParty& reade
   seen.value = sample.value;
   if (version1 && reader.keeps_version1_terminator) seen.value.push_back('\0');
   seen.binary = !version1 && sample.binary;
+  seen.locator = !version1 && sample.locator;
   if (reader.knows_read_only) seen.read_only = !version1 && sample.read_only;
   return seen;
 }
@@ -169,6 +169,7 @@ TEST_P(OurTagIsRead, WithTheSameItems) {
   for (const Sample& sample : *write.items) {
     tag.AddItem(sample.key, sample.binary ? TTagValue::ByteArray(sample.value) : TTagValue::Text(sample.text));
     tag.Items.back().ReadOnly = sample.read_only;
+    tag.Items.back().Locator = sample.locator;
   }
   tag.SetVersionNumber(static_cast<float>(write.version));
   tag.TagAtStart = write.at_start;
@@ -251,7 +252,7 @@ TEST_P(TheirTagIsRead, ByUsAndOurRewriteReadsBack) {
   ScratchFile file;
   std::vector<ItemToWrite> items;
   for (const Sample& sample : kVersion2Items) {
-    items.push_back({sample.key, sample.value, sample.binary, sample.read_only});
+    items.push_back({sample.key, sample.value, sample.binary, sample.read_only, sample.locator});
   }
   other.write(file.path(), items);
 
@@ -269,6 +270,7 @@ TEST_P(TheirTagIsRead, ByUsAndOurRewriteReadsBack) {
     const TApeTagItem& item = tag.Items[index];
     EXPECT_EQ(item.Key, sample.key);
     EXPECT_EQ(item.Binary, sample.binary);
+    EXPECT_EQ(item.Locator, sample.locator);
     EXPECT_EQ(item.ReadOnly, other.knows_read_only && sample.read_only);
     TTagValue value;
     tag.GetItemValue(index, value);
@@ -309,7 +311,9 @@ TEST_P(TheirTagBeforeAnId3v1Tag, IsReadByUs) {
   const std::string id3v1 = "TAG" + std::string("Old title") + std::string(116, '\0');
   std::ofstream(file.path(), std::ios::binary | std::ios::app) << id3v1;
   std::vector<ItemToWrite> items;
-  for (const Sample& sample : kVersion2Items) items.push_back({sample.key, sample.value, sample.binary, sample.read_only});
+  for (const Sample& sample : kVersion2Items) {
+    items.push_back({sample.key, sample.value, sample.binary, sample.read_only, sample.locator});
+  }
   other.write(file.path(), items);
   const auto ends_with_id3v1 = [&] {
     std::ifstream in(file.path(), std::ios::binary);

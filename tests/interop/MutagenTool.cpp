@@ -59,6 +59,7 @@ std::vector<SeenItem> ReadWithMutagen(const std::string& path) {
   std::vector<SeenItem> seen;
   std::string line;
   while (std::getline(in, line)) {
+    if (line.rfind('#', 0) == 0) continue;  // why mutagen read no tag
     std::istringstream fields(line);
     std::string kind, key, value;
     fields >> kind >> key >> value;
@@ -66,6 +67,7 @@ std::vector<SeenItem> ReadWithMutagen(const std::string& path) {
     item.key = Unhex(key);
     item.value = Unhex(value);
     item.binary = kind == "binary";
+    item.locator = kind == "locator";
     seen.push_back(std::move(item));
   }
   return seen;
@@ -76,7 +78,8 @@ void WriteWithMutagen(const std::string& path, const std::vector<ItemToWrite>& i
   {
     std::ofstream out(list);
     for (const ItemToWrite& item : items) {
-      out << (item.binary ? "binary " : "text ") << Hex(item.key) << ' ' << Hex(item.value) << '\n';
+      out << (item.binary ? "binary " : item.locator ? "locator " : "text ") << Hex(item.key) << ' '
+          << Hex(item.value) << '\n';
     }
   }
   RunTool("write", path, list);

@@ -39,7 +39,8 @@ std::vector<SeenItem> ReadWithTagLib(const std::string& path) {
     out.key = Utf8Of(item.key());
     out.read_only = item.isReadOnly();
     out.binary = item.type() == TagLib::APE::Item::Binary;
-    if (out.binary) {
+    out.locator = item.type() == TagLib::APE::Item::Locator;
+    if (item.type() != TagLib::APE::Item::Text) {
       out.value = BytesOf(item.binaryData());
     } else {
       const TagLib::StringList values = item.values();
@@ -59,9 +60,11 @@ void WriteWithTagLib(const std::string& path, const std::vector<ItemToWrite>& it
   TagLib::APE::Tag* tag = file.APETag(true);
   for (const ItemToWrite& in : items) {
     const TagLib::String key(in.key, TagLib::String::UTF8);
+    // A link's text is kept as bytes, as a binary value's.
     TagLib::APE::Item item =
-        in.binary ? TagLib::APE::Item(key, TagLib::ByteVector(in.value.data(), in.value.size()), true)
-                  : TagLib::APE::Item(key, ValuesOf(in.value));
+        in.binary || in.locator ? TagLib::APE::Item(key, TagLib::ByteVector(in.value.data(), in.value.size()), true)
+                                : TagLib::APE::Item(key, ValuesOf(in.value));
+    if (in.locator) item.setType(TagLib::APE::Item::Locator);
     item.setReadOnly(in.read_only);
     tag->setItem(key, item);
   }

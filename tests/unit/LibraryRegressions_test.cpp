@@ -35,7 +35,6 @@ TEST(LibraryRegressions, VersionAtTheEndsOfTheBlockRangeWritesBackWithinIt) {
     EXPECT_EQ(back.Version, tag.Version) << version;
   }
   EXPECT_EQ(VersionToBlock(VersionFromBlock(INT32_MAX)), INT32_MAX);
-  EXPECT_EQ(VersionToBlock(VersionFromBlock(INT32_MIN)), INT32_MIN);
 }
 
 // A footer whose TagSize is negative once sent the writer 2 GiB past the end

@@ -10,7 +10,9 @@ TApeTagHeader FromBytes(const std::string& bytes) {
   return DecodeBlock(reinterpret_cast<const unsigned char*>(bytes.data()));
 }
 
-TEST(TagBlock, RecognisedByPreambleAndReservedBytesOnly) {
+// Other readers take any block that begins "APETAGEX" for a footer: its
+// flags and reserved bytes are not looked at.
+TEST(TagBlock, RecognisedByThePreambleAlone) {
   for (std::int32_t version : {0, 1000, 2000, -7, 123456}) {
     for (std::uint32_t flags : {0u, 0x80000000u, 0xA0000000u, 0xFFFFFFFFu}) {
       EXPECT_TRUE(IsTagBlock(FromBytes(test::Block(version, -1, 99, flags))));
@@ -18,11 +20,14 @@ TEST(TagBlock, RecognisedByPreambleAndReservedBytesOnly) {
   }
   for (int reserved = 24; reserved < 32; ++reserved) {
     std::string bytes = test::Block(2000, 50, 1, 0);
-    bytes[reserved] = 1;
-    EXPECT_FALSE(IsTagBlock(FromBytes(bytes))) << reserved;
+    bytes[reserved] = '\xFF';
+    EXPECT_TRUE(IsTagBlock(FromBytes(bytes))) << reserved;
   }
-  EXPECT_FALSE(IsTagBlock(FromBytes("apetagex" + test::Block(2000, 50, 1, 0).substr(8))));
-  EXPECT_FALSE(IsTagBlock(FromBytes("APETAGEY" + test::Block(2000, 50, 1, 0).substr(8))));
+  for (int preamble = 0; preamble < 8; ++preamble) {
+    std::string bytes = test::Block(2000, 50, 1, 0);
+    bytes[preamble] ^= 0x20;  // "aPETAGEX" ... "APETAGEx"
+    EXPECT_FALSE(IsTagBlock(FromBytes(bytes))) << preamble;
+  }
 }
 
 TEST(TagBlock, EncodesLittleEndian) {
@@ -48,6 +53,15 @@ TEST(TagBlock, VersionTimesAThousand) {
   EXPECT_EQ(VersionFromBlock(1000), 1.0f);
   EXPECT_EQ(VersionFromBlock(2000), 2.0f);
   EXPECT_EQ(VersionFromBlock(1500), 1.5f);
+  // Only 1000 has the version 1.0 layout; a number below it reads as 2.0.
+  for (std::int32_t version : {0, 999, 1001, -1, INT32_MIN, INT32_MIN + 1000, 2000}) {
+    SCOPED_TRACE(version);
+    EXPECT_FALSE(IsVersion1Block(version));
+    if (version < 1000) {
+      EXPECT_EQ(VersionFromBlock(version), 2.0f);
+    }
+  }
+  EXPECT_TRUE(IsVersion1Block(1000));
 }
 
 TEST(TagBlock, ReadBlockNeedsThirtyTwoBytes) {

@@ -31,18 +31,36 @@ TEST(TagModel, KeysMatchWithoutRegardToAsciiCase) {
   EXPECT_EQ(tag.GetKey(0), "Artist");
   EXPECT_EQ(TextOf(tag, "artist"), u"B");
 
-  // Bytes outside ASCII are compared as they are, whatever the code page.
-  tag.SetValue("\xC3\xA9", Ansi("lower"));
-  tag.SetValue("\xC3\x89", Ansi("upper"));
-  EXPECT_EQ(tag.Count(), 3);
-  EXPECT_EQ(tag.IndexOf("\xC3\xA9"), 1);
-  EXPECT_EQ(tag.IndexOf("\xC3\x89"), 2);
-
   // An empty key matches only an empty key.
   EXPECT_EQ(tag.IndexOf(""), -1);
   tag.SetValue("", Ansi("x"));
-  EXPECT_EQ(tag.IndexOf(""), 3);
+  EXPECT_EQ(tag.IndexOf(""), 1);
   EXPECT_EQ(tag.IndexOf("Artis"), -1);
+}
+
+// A key goes into a file with every byte outside 0x20-0x7E as "_": keys that
+// come out the same there, in any letter case, are one item, wherever they
+// come from.  The first one's spelling stays, with the last value.
+TEST(TagModel, KeysAlikeOnceWrittenAreOneKey) {
+  TApeTag tag;
+  tag.SetValue("T\xC3\xAFtle", Ansi("A"));  // "Tïtle"
+  tag.SetValue("T\xC3\xA4tle", Ansi("B"));  // "Tätle"
+  tag.SetValue("t__TLE", Ansi("C"));
+  tag.SetValue("Art\x01ist", Ansi("1"));
+  tag.SetValue("ART_IST", Ansi("2"));
+  tag.SetValue("\xC3\xA9", Ansi("lower"));  // "é" and "É": two bytes each
+  tag.SetValue("\xC3\x89", Ansi("upper"));
+  ASSERT_EQ(tag.Count(), 3);
+  EXPECT_EQ(tag.GetKey(0), "T\xC3\xAFtle");
+  EXPECT_EQ(TextOf(tag, "T__tle"), u"C");
+  EXPECT_EQ(tag.GetKey(1), "Art\x01ist");
+  EXPECT_EQ(TextOf(tag, "art\xFFist"), u"2");
+  EXPECT_EQ(tag.GetKey(2), "\xC3\xA9");
+  EXPECT_EQ(TextOf(tag, "__"), u"upper");
+  // The length stays: one byte is one byte of the written key.
+  EXPECT_EQ(tag.IndexOf("T_tle"), -1);
+  EXPECT_EQ(tag.IndexOf("_"), -1);
+  EXPECT_FALSE(KeysMatch("Art\x01ist", "Artist"));
 }
 
 // Every letter of both ranges, and the bytes right next to them, which
@@ -61,7 +79,7 @@ TEST(TagModel, CaseFoldingTakesEveryLetterAndNothingBeside) {
     EXPECT_TRUE(KeysMatch(std::string(1, upper), std::string(1, lower)));
   }
   for (const auto& [a, b] : {std::pair{'@', '`'}, std::pair{'[', '{'}, std::pair{'\\', '|'}, std::pair{']', '}'},
-                             std::pair{'^', '~'}, std::pair{'_', '\x7F'}}) {
+                             std::pair{'^', '~'}}) {
     SCOPED_TRACE(std::string(1, a) + b);
     TApeTag tag;
     tag.SetValue(std::string("K") + a, Ansi("1"));
@@ -138,6 +156,22 @@ TEST(TagModel, BinaryValueIsBytesAboveVersionOneAndTextOtherwise) {
   tag.SetValue("Cover Art (Front)", Ansi("text"));
   EXPECT_FALSE(tag.Items[0].Binary);
   EXPECT_TRUE(tag.Items[0].Bytes.empty());
+}
+
+// A value given through the model is text or bytes: an item read as an
+// external link is a link no more, unless it is read-only.
+TEST(TagModel, ValueSetOnALinkMakesItPlain) {
+  TApeTag tag;
+  tag.AddItem("Related", Ansi("http://a"));
+  tag.AddItem("Locked", Ansi("http://b"));
+  for (TApeTagItem& item : tag.Items) item.Locator = true;
+  tag.Items[1].ReadOnly = true;
+  tag.SetValue("related", Ansi("http://c"));
+  tag.SetValue("locked", Ansi("http://d"));
+  EXPECT_FALSE(tag.Items[0].Locator);
+  EXPECT_EQ(tag.Items[0].Value, u"http://c");
+  EXPECT_TRUE(tag.Items[1].Locator);
+  EXPECT_EQ(tag.Items[1].Value, u"http://b");
 }
 
 TEST(TagModel, ByteArrayHelpers) {

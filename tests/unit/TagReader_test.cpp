@@ -2,6 +2,7 @@
 
 #include "TestFiles.h"
 #include "apetag/ApeTag.h"
+#include "apetag/TagInput.h"
 
 namespace zorbant {
 namespace {
@@ -28,6 +29,7 @@ struct Expected {
   bool read_only = false;
   bool binary = false;
   std::string bytes = "";
+  bool locator = false;
 };
 
 void ExpectItems(const TApeTag& tag, const std::vector<Expected>& items) {
@@ -39,6 +41,7 @@ void ExpectItems(const TApeTag& tag, const std::vector<Expected>& items) {
     EXPECT_EQ(tag.Items[i].ReadOnly, items[i].read_only);
     EXPECT_EQ(tag.Items[i].Binary, items[i].binary);
     EXPECT_EQ(tag.Items[i].Bytes, items[i].bytes);
+    EXPECT_EQ(tag.Items[i].Locator, items[i].locator);
   }
 }
 
@@ -209,14 +212,17 @@ TEST_F(TagReader, VersionTwoValues) {
   for (int b = 0; b < 256; ++b) every_byte.push_back(static_cast<char>(b));
   const std::string items = Item("Artist", "Bj\xC3\xB6rk \xF0\x9F\x98\x80") +
                             Item("Cover", every_byte, 2) + Item("Kind3", "\xFF\xFE", 6) +
-                            Item("Link", "http://x", 4) + Item("RO", "r", 1) +
+                            Item("Link", "http://x", 4) + Item("RO link", "file:a", 5) + Item("RO", "r", 1) +
                             Item("Two", std::string("a\0b", 3)) + Item("Empty", "") +
                             Item("", "no key");
-  TApeTag& tag = Read(Audio(64) + Tag(2000, items, 8));
+  TApeTag& tag = Read(Audio(64) + Tag(2000, items, 9));
+  // Bits 1-2 are the kind: text, binary, an external link, and the reserved
+  // kind, which is kept as bytes.  The other bits are not looked at.
   ExpectItems(tag, {{"Artist", u"Bj\u00F6rk \U0001F600"},
                     {"Cover", u"", false, true, every_byte},
                     {"Kind3", u"", false, true, "\xFF\xFE"},
-                    {"Link", u"http://x"},
+                    {"Link", u"http://x", false, false, "", true},
+                    {"RO link", u"file:a", true, false, "", true},
                     {"RO", u"r", true},
                     {"Two", std::u16string(u"a\0b", 3)},
                     {"Empty", u""},
@@ -230,16 +236,32 @@ TEST_F(TagReader, StartTagIsReadFromOffsetThirtyTwo) {
   ExpectItems(tag, {{"A", u"1"}, {"B", u"2"}});
 }
 
+// Only 1000 takes the version 1.0 encoding, in which a value ends at its
+// first zero byte; every other number takes that of version 2.0, in which a
+// zero byte is part of the value, and reads as version 2.0 (or its
+// thousandth above it).
 TEST_F(TagReader, VersionFromTheBlock) {
-  // 1500 is above 1000, so its values take the version 2.0 encoding, in
-  // which a zero byte is part of the value.
-  TApeTag& tag = Read(Audio(10) + Item("A", std::string("\xC3\xA9\0b", 4)) + Block(1500, 46, 1, 0));
-  EXPECT_EQ(tag.Version, 1.5f);
-  ExpectItems(tag, {{"A", std::u16string(u"\u00E9\0b", 3)}});
-  // 1000 is the last of the version 1.0 encoding.
-  EXPECT_EQ(Read(Audio(10) + Item("A", std::string("x\0b", 3)) + Block(1000, 45, 1, 0)).Items[0].Value, u"x");
-  EXPECT_EQ(Read(Audio(10) + Item("A", std::string("x\0b", 3)) + Block(1001, 45, 1, 0)).Items[0].Value,
-            std::u16string(u"x\0b", 3));
+  const std::string item = Item("Ab", std::string("\xC3\xA9\0b", 4));
+  const std::u16string whole(u"\u00E9\0b", 3);
+  struct Case {
+    std::int32_t version;
+    float read_as;
+    std::u16string value;
+  } cases[] = {
+      {1000, 1.0f, u"\u00E9"}, {1500, 1.5f, whole}, {1001, 1.001f, whole}, {2000, 2.0f, whole}, {0, 2.0f, whole},
+      {999, 2.0f, whole},     {-1, 2.0f, whole},  {INT32_MIN + 1000, 2.0f, whole},  // 1000 with the top bit set
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    for (const std::string& bytes : {Audio(10) + item + Block(c.version, 32 + static_cast<std::int32_t>(item.size()),
+                                                                1, 0),
+                                     Audio(10) + Tag(c.version, item, 1)}) {
+      TApeTag& tag = Read(bytes);
+      EXPECT_EQ(tag.Version, c.read_as);
+      ExpectItems(tag, {{"Ab", c.value}});
+      tag_ = TApeTag();
+    }
+  }
   EXPECT_EQ(Read(Audio(10) + Block(2000, 32, 0, 0x80000000u)).Count(), 0);
 }
 
@@ -258,29 +280,29 @@ TEST_F(TagReader, DamagedTagsGiveTheItemsBeforeTheDamage) {
     std::vector<Expected> items;
     std::string damage;
   } cases[] = {
-      {"more items announced than stored", Audio(10) + two + footer(two, 3), true,
+      {"more items announced than stored", Audio(40) + two + footer(two, 3), true,
        {{"Artist", u"Abc"}, {"Title", u"Tt"}}, ""},
-      {"huge count", Audio(10) + two + footer(two, 0x7FFFFFFF), true, {{"Artist", u"Abc"}, {"Title", u"Tt"}}, ""},
-      {"negative count read as the unsigned number it is", Audio(10) + two + footer(two, -1), true,
+      {"huge count", Audio(40) + two + footer(two, 0x7FFFFFFF), true, {{"Artist", u"Abc"}, {"Title", u"Tt"}}, ""},
+      {"negative count read as the unsigned number it is", Audio(40) + two + footer(two, -1), true,
        {{"Artist", u"Abc"}, {"Title", u"Tt"}}, ""},
-      {"fewer announced than stored", Audio(10) + two + footer(two, 1), true, {{"Artist", u"Abc"}}, ""},
-      {"key running into the footer", Audio(10) + one + std::string("\x01\0\0\0\0\0\0\0", 8) + "name_value" +
+      {"fewer announced than stored", Audio(40) + two + footer(two, 1), true, {{"Artist", u"Abc"}}, ""},
+      {"key running into the footer", Audio(40) + one + std::string("\x01\0\0\0\0\0\0\0", 8) + "name_value" +
                                           Block(2000, 32 + 18 + 18, 2, 0x80000000u),
        true, {{"Artist", u"Abc"}}, "item 2 runs past the tag"},
-      {"value running into the footer", Audio(10) + one + Item(100, 0, "Title", "T") + Block(2000, 32 + 18 + 15, 2, 0),
+      {"value running into the footer", Audio(40) + one + Item(100, 0, "Title", "T") + Block(2000, 32 + 18 + 15, 2, 0),
        true, {{"Artist", u"Abc"}}, "item 2 runs past the tag"},
-      {"huge value size", Audio(10) + one + Item(0xFFFFFFFFu, 0, "A", "") + Block(2000, 32 + 18 + 10, 2, 0), true,
+      {"huge value size", Audio(40) + one + Item(0xFFFFFFFFu, 0, "A", "") + Block(2000, 32 + 18 + 10, 2, 0), true,
        {{"Artist", u"Abc"}}, "item 2 runs past the tag"},
-      {"size and flags cut by the footer", Audio(10) + one + std::string("\x01\0\0", 3) + Block(2000, 32 + 18 + 3, 2, 0), true,
+      {"size and flags cut by the footer", Audio(40) + one + std::string("\x01\0\0", 3) + Block(2000, 32 + 18 + 3, 2, 0), true,
        {{"Artist", u"Abc"}}, "item 2 runs past the tag"},
-      {"first item running past the tag", Audio(10) + Item(100, 0, "Title", "T") + Block(2000, 32 + 15, 1, 0),
+      {"first item running past the tag", Audio(40) + Item(100, 0, "Title", "T") + Block(2000, 32 + 15, 1, 0),
        false, {}, "item 1 runs past the tag"},
-      {"header as the end block", Audio(10) + Block(2000, 50, 1, 0xA0000000u), false, {},
-       "its footer is marked as a header"},
-      {"size reaching before the file", Audio(10) + Block(2000, 100000, 1, 0x80000000u), false, {},
+      {"header as the end block", Audio(40) + Block(2000, 50, 1, 0xA0000000u), false, {},
        "its size reaches before the start of the file"},
-      {"size below a footer's", Audio(10) + Block(2000, 31, 0, 0), false, {}, "its size is smaller than its footer"},
-      {"no count for the items it holds", Audio(10) + one + footer(one, 0), false, {}, "its item count is 0"},
+      {"size reaching before the file", Audio(40) + Block(2000, 100000, 1, 0x80000000u), false, {},
+       "its size reaches before the start of the file"},
+      {"size below a footer's", Audio(40) + Block(2000, 31, 0, 0), false, {}, "its size is smaller than its footer"},
+      {"no count for the items it holds", Audio(40) + one + footer(one, 0), false, {}, "its item count is 0"},
       {"header whose size misses its footer", Block(2000, 40, 1, 0xA0000000u) + one + footer(one, 1) + Audio(40),
        false, {}, "its size does not lead to its footer"},
   };
@@ -327,18 +349,21 @@ TEST_F(TagReader, TextThatIsNotUtf8IsReadAsWindows1252) {
   }
 }
 
-// Keys that differ only in the case of ASCII letters are one item: the last
-// one read wins, at the place of the first, spelt as the first was.
-TEST_F(TagReader, KeysThatDifferInCaseAloneAreOneItem) {
+// Keys that come out alike once written (a byte outside 0x20-0x7E as "_"),
+// in any letter case, are one item: the last one read wins, at the place of
+// the first, spelt as the first was.
+TEST_F(TagReader, KeysAlikeOnceWrittenAreOneItem) {
   const std::string items = Item("nAme", "first") + Item("Artist", "A") + Item("name", "second") +
                             Item("NAME", "third") + Item("\xc3\x89t\xc3\xa9", "x") + Item("\xc3\xa9T\xc3\xa9", "y") +
-                            Item("Cover", "\x01\x02", 2) + Item("cover", "\x03", 2);
-  TApeTag& tag = Read(Audio(20) + Tag(2000, items, 8));
+                            Item("Cover", "\x01\x02", 2) + Item("cover", "\x03", 2) + Item("Art\x01ist", "1") +
+                            Item("ART_IST", "2") + Item("Art\x7Fist", "3") + Item("Art ist", "4");
+  TApeTag& tag = Read(Audio(20) + Tag(2000, items, 12));
   ExpectItems(tag, {{"nAme", u"third"},
                     {"Artist", u"A"},
-                    {"\xc3\x89t\xc3\xa9", u"x"},  // letters outside ASCII make other keys
-                    {"\xc3\xa9T\xc3\xa9", u"y"},
-                    {"Cover", u"", false, true, "\x03"}});
+                    {"\xc3\x89t\xc3\xa9", u"y"},
+                    {"Cover", u"", false, true, "\x03"},
+                    {"Art\x01ist", u"3"},
+                    {"Art ist", u"4"}});
 }
 
 TEST_F(TagReader, FileFailures) {
@@ -395,6 +420,24 @@ TEST_F(TagReader, ValuesAroundTheReadBufferAreReadWhole) {
       tag_ = TApeTag();
     }
   }
+}
+
+// A value taken partly from the buffer and partly by a refill: the refill
+// reads up to the end of the item area and not past it, so that no byte
+// after the area (the footer) is ever handed out.
+TEST_F(TagReader, InputRefilledInsideAValueStopsAtTheEndOfTheItems) {
+  constexpr std::size_t kBuffer = 64 * 1024;
+  const std::string area = Audio(kBuffer + 1000);
+  WriteAll(path_, area + std::string("abc\0def", 7));
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(Env::Default()->OpenExisting(path_, FileAccess::kReadOnly, &file).ok());
+  TTagInput input(*file, 0, static_cast<std::int64_t>(area.size()));
+  EXPECT_EQ(input.ReadBytes(kBuffer - 5), area.substr(0, kBuffer - 5));
+  EXPECT_EQ(input.ReadBytes(1005), area.substr(kBuffer - 5));
+  EXPECT_EQ(input.Position(), static_cast<std::int64_t>(area.size()));
+  EXPECT_EQ(input.Remaining(), 0);
+  EXPECT_FALSE(input.SkipUntilZero());
+  EXPECT_THROW(input.ReadUntilZero(), EInOutError);
 }
 
 TEST_F(TagReader, TenThousandItems) {

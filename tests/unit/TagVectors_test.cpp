@@ -30,6 +30,7 @@ TEST_P(TagVectors, ReaderGivesWhatCanBeReadAndNamesTheDamage) {
     const vectors::Item& want = v.items[i];
     EXPECT_EQ(got.Key, want.key);
     EXPECT_EQ(got.Binary, (want.flags & 2) != 0);
+    EXPECT_EQ(got.Locator, (want.flags & 6) == 4);
     EXPECT_EQ(got.ReadOnly, (want.flags & 1) != 0);
     if (got.Binary) {
       EXPECT_EQ(got.Bytes, want.value);

@@ -28,6 +28,8 @@ const std::string kArtistV2 =
     Block(2000, 50, 1, 0xA0000000u) + Item("Artist", "Abc") + Block(2000, 50, 1, 0x80000000u);
 const std::string kArtistV1 = Item("Artist", std::string("Abc\0", 4)) + Block(1000, 51, 1, 0);
 
+std::string FailureOf(TApeTag& tag, const std::string& path);
+
 class TagWriter : public ::testing::Test {
  protected:
   // Writes |tag| into a file that held |before|; gives what the file holds after.
@@ -67,6 +69,14 @@ TEST_F(TagWriter, ReplacesTheTagAtTheEnd) {
       {2.0f, kArtistV1, kArtistV2},  // from the old tag's first item on
       {2.0f, long_v2, kArtistV2},    // the rest of a longer tag goes
       {1.0f, long_v1, kArtistV1},
+      // A footer is a footer whatever its flags and reserved bytes say, as
+      // other readers take it.
+      {2.0f, Block(2000, 50, 1, 0xA0000000u) + Item("Artist", "Old") + Block(2000, 50, 1, 0xA0000000u), kArtistV2},
+      {2.0f, kArtistV1.substr(0, kArtistV1.size() - 8) + "reserved", kArtistV2},
+      {1.0f, kArtistV2.substr(0, kArtistV2.size() - 1) + "\xFF", kArtistV1},
+      // A header that is no tag block stays: the tag is the items and the footer.
+      {1.0f, "APETAGEY" + kArtistV2.substr(8), "APETAGEY" + kArtistV2.substr(8, 24) + kArtistV1},
+      {2.0f, Block(2000, 32, 0, 0xA0000000u), kArtistV2},
   };
   for (const Case& c : cases) {
     TApeTag tag = TagOf(c.version, {{"Artist", "Abc"}});
@@ -76,7 +86,7 @@ TEST_F(TagWriter, ReplacesTheTagAtTheEnd) {
 
 TEST_F(TagWriter, SmallFilesAndLookalikeBlocksGetTheTagAfterTheirLastByte) {
   std::string lookalike = Block(2000, 50, 1, 0x80000000u);
-  lookalike[31] = 1;  // a reserved byte that is not zero
+  lookalike[7] = 'Y';  // "APETAGEY"
   for (const std::string& before : {std::string(), Audio(31), Audio(100) + lookalike}) {
     TApeTag tag = TagOf(2.0f, {{"Artist", "Abc"}});
     EXPECT_EQ(Write(tag, before), before + kArtistV2);
@@ -166,18 +176,51 @@ TEST_F(TagWriter, ValueEncodingAndFlagsByVersion) {
   tag.SetValue("Artist", TTagValue::Text(u"Bj\u00F6rk \U0001F600"));
   tag.SetValue("Cover", StringToByteArray(every_byte));
   tag.Items[1].ReadOnly = true;
+  // External links keep their kind, read-only or not.
+  tag.SetValue("Related", Ansi("http://example.org/"));
+  tag.SetValue("Source", Ansi("file:///x"));
+  tag.Items[2].Locator = tag.Items[3].Locator = tag.Items[3].ReadOnly = true;
   tag.Version = 2.0f;
   EXPECT_EQ(Write(tag, ""), Tag(2000,
                                 Item("Artist", "Bj\xC3\xB6rk \xF0\x9F\x98\x80") +
-                                    Item("Cover", every_byte, 3),
-                                2));
+                                    Item("Cover", every_byte, 3) + Item("Related", "http://example.org/", 4) +
+                                    Item("Source", "file:///x", 5),
+                                4));
 
   // Version 1.0 writes every item as text with a zero byte after it, flags 0.
   TApeTag v1;
   v1.SetValue("Cover", StringToByteArray("\x89PNG"));
   v1.Items[0].ReadOnly = true;
+  v1.SetValue("Related", Ansi("http://example.org/"));
+  v1.Items[1].Locator = true;
   v1.Version = 1.0f;
-  EXPECT_EQ(Write(v1, ""), Tag(1000, Item("Cover", std::string("\x89PNG\0", 5), 0), 1));
+  EXPECT_EQ(Write(v1, ""), Tag(1000, Item("Cover", std::string("\x89PNG\0", 5), 0) +
+                                         Item("Related", std::string("http://example.org/\0", 20), 0),
+                               2));
+}
+
+// A TagSize that its 32-bit field cannot hold would read back as no tag, and
+// the next write would add a second tag: such a tag is refused before the
+// file changes.
+TEST_F(TagWriter, TagTooLargeForItsSizeFieldIsRefusedBeforeAnyChange) {
+  if (sizeof(void*) < 8) GTEST_SKIP() << "2 GiB of values do not fit in this process";
+  const std::string before = Audio(100) + kArtistV2;
+  TApeTag tag;
+  tag.SetVersionNumber(2);
+  // Two items of 8 + 6 + 1 bytes and their values, and the footer: one byte
+  // more than the field holds.
+  const std::size_t value = (static_cast<std::size_t>(INT32_MAX) + 1 - 32) / 2 - 15;
+  for (const char* key : {"FrontA", "BackAB"}) {
+    TApeTagItem& item = tag.Items.emplace_back();
+    item.Key = key;
+    item.Binary = true;
+    item.Bytes.assign(value, key[0]);
+  }
+  WriteAll(path_, before);
+  EXPECT_EQ(FailureOf(tag, path_),
+            "The APE tag is too large (its size would be 2147483648 bytes; at most 2147483647 fit)");
+  EXPECT_EQ(ReadAll(path_), before);
+  EXPECT_THROW(tag.ToBytes(), EFailure);
 }
 
 TEST_F(TagWriter, UnsetVersionWritesVersionOne) {
@@ -283,7 +326,11 @@ TEST_F(TagWriter, BlocksTheReaderWouldNotTakeStayAndTheTagFollowsThem) {
       {"fake footer whose size reaches into the audio", audio + Block(2000, 60000, 1, 0)},
       {"footer whose size has its top bit set", audio + Block(2000, -60000, 1, 0)},
       {"footer smaller than itself", audio + Block(2000, 31, 0, 0)},
-      {"footer that is a header", audio + Block(2000, 32, 0, 0xA0000000u)},
+      {"footer whose header would begin before the start", Audio(20) + item + Block(2000, 50, 1, 0x80000000u)},
+      {"footer reaching into silence", std::string(2006, '\0') + Block(2000, 1000, 1, 0x80000000u)},
+      {"footer reaching into audio that reads as an item",
+       audio + Item(4, 0, "\x81\x82", "\x83\x84\x85\x86") + Audio(30) + Block(2000, 32 + 15 + 30, 1, 0)},
+      {"footer whose first key is one letter", audio + Item("A", "Abc") + Block(2000, 45, 1, 0)},
       {"footer that counts no items but holds some", audio + item + Block(2000, 50, 0, 0)},
       {"footer whose first item runs past it", audio + Item(1000, 0, "Artist", "Abc") + Block(2000, 50, 1, 0)},
   };

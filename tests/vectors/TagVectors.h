@@ -5,6 +5,7 @@
 // Each says what a reader must make of it and which bytes a writer must keep.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -120,6 +121,9 @@ inline std::vector<Vector> All() {
   std::string v1_items = RawItem(6, 0, "Artist", std::string("Oldie\0", 6)) + RawItem(5, 0, "Year", std::string("1990\0", 5));
   const std::string big_value(9000, 'b');
   const std::string no_separator = std::string("\x05\0\0\0\0\0\0\0", 8) + "namevalue";
+  const std::vector<Item> zeros_read_whole{{"Artist", std::string("A\0b", 3)}, {"Title", std::string("T\0two", 5)}};
+  const std::string zeros_in_values = ItemsBytes(zeros_read_whole);
+  const auto zeros_size = static_cast<std::int32_t>(zeros_in_values.size() + 32);
   std::vector<Vector> all = {
       // The shared test files: well-formed tags.
       {"good-simple-1", audio + Tag2(simple), true, simple, "", audio, ""},
@@ -148,8 +152,9 @@ inline std::vector<Vector> All() {
        {{"name", "second"}, {"Other", "o"}}, "", audio, ""},
       {"corrupt-finished-without-parsing-all-items", audio + header_for(one, 2) + one + footer_for(one, 2), true,
        {{"name", "value"}}, "", audio, ""},
-      {"corrupt-footer-flags", audio + header_for(one, 1) + one + footer_for(one, 1, 0xA0000000u), false, {},
-       "its footer is marked as a header", audio + header_for(one, 1) + one + footer_for(one, 1, 0xA0000000u), ""},
+      // TagLib and mutagen read it: a footer's flags are not looked at.
+      {"corrupt-footer-flags", audio + header_for(one, 1) + one + footer_for(one, 1, 0xA0000000u), true,
+       {{"name", "value"}}, "", audio, ""},
       {"corrupt-header", audio + Block(2000, 49, 1, 0xA0000000u, "APETAGEY") + one + footer_for(one, 1), true,
        {{"name", "value"}}, "", audio + Block(2000, 49, 1, 0xA0000000u, "APETAGEY"), ""},
       {"corrupt-item-flags-invalid", audio + Tag2({{"name", "value", 0xF8}}), true, {{"name", "value", 0xF8}}, "",
@@ -202,6 +207,43 @@ inline std::vector<Vector> All() {
       {"infloop", audio + std::string("\x01\0\0\0\0\0\0\0", 8) + "name_value" + Block(2000, 32 + 18, 1, 0), false, {},
        "item 1 runs past the tag", audio + std::string("\x01\0\0\0\0\0\0\0", 8) + "name_value" + Block(2000, 32 + 18, 1, 0),
        ""},
+      // What counts as a tag, from cases that TagLib and mutagen read alike.
+      // A footer whose reserved bytes are not zero, or that says it is a
+      // header, is a footer.
+      {"footer-reserved-bytes", audio + Tag2(simple).substr(0, Tag2(simple).size() - 8) + "\x01\x02\x03\x04\x05\x06\x07\xFF",
+       true, simple, "", audio, ""},
+      {"version1-footer-marked-as-header", audio + v1_items + Block(1000, 32 + static_cast<std::int32_t>(v1_items.size()), 2,
+                                                                     0x20000000u),
+       true, {{"Artist", "Oldie"}, {"Year", "1990"}}, "", audio, ""},
+      // A footer whose size was damaged, reaching into silence (items without
+      // a key) or into audio that reads as an item with an unprintable key:
+      // without a header, no tag.  Every byte stays.
+      {"footer-size-into-silence", std::string(2006, '\0') + header_for(one, 1) + one +
+                                       Block(2000, static_cast<std::int32_t>(one.size() + 32 + 1000), 1, 0x80000000u),
+       false, {}, "item 1 has an invalid key", "", ""},
+      {"footer-size-into-audio", audio + RawItem(4, 0, "\x81\x82", "\x83\x84\x85\x86") + audio +
+                                     Block(2000, static_cast<std::int32_t>(15 + audio.size() + 32), 1, 0),
+       false, {}, "item 1 has an invalid key", "", ""},
+      {"header-before-the-start", audio.substr(0, 4) + two + footer_for(two, 2), false, {},
+       "its size reaches before the start of the file", "", ""},
+      // "TAG" 128 bytes before the end, inside a tag block's "APETAGEX": no
+      // ID3v1 tag.
+      {"id3v1-mark-inside-a-tag-block", audio + Tag2(simple) + audio.substr(0, 99), false, {}, "", "", ""},
+      // Keys that come out alike once written are one item.
+      {"keys-alike-once-written", audio + Tag2({{"Art\x01ist", "1"}, {"Title", "T"}, {"ART_IST", "2"}, {"art\xffist", "3"}}),
+       true, {{"Art\x01ist", "3"}, {"Title", "T"}}, "", audio, ""},
+      // The item's kind: an external link stays one; the reserved kind is
+      // read as binary.
+      {"item-kind-external-link", audio + Tag2({{"Related", "http://example.org/", 4}, {"Title", "T"}}), true,
+       {{"Related", "http://example.org/", 4}, {"Title", "T"}}, "", audio, ""},
+      {"item-kind-reserved", audio + Tag2({{"Title", "T"}, {"Kind3", "\x01\x02", 6}}), true,
+       {{"Title", "T"}, {"Kind3", "\x01\x02", 6}}, "", audio, ""},
+      // Only 1000 reads by the version 1.0 rule: other versions keep the
+      // bytes after a zero byte.
+      {"version-0", audio + zeros_in_values + Block(0, zeros_size, 2, 0), true, zeros_read_whole, "", audio, ""},
+      {"version-999", audio + zeros_in_values + Block(999, zeros_size, 2, 0), true, zeros_read_whole, "", audio, ""},
+      {"version-1000-top-bit", audio + zeros_in_values + Block(INT32_MIN + 1000, zeros_size, 2, 0), true,
+       zeros_read_whole, "", audio, ""},
   };
   // The tags a reader does not take keep all their bytes.
   for (Vector& v : all) {

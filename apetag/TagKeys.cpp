@@ -1,0 +1,66 @@
+// The rules for keys: the form a key takes in a file, when two keys are one,
+// and which keys a tag can carry.
+#include "apetag/ApeTag.h"
+
+namespace zorbant {
+namespace {
+
+// The bytes a key may hold in a file: the printable ASCII characters.
+bool IsKeyByte(char c) { return c >= 0x20 && c <= 0x7E; }
+
+// A key byte as it is written, upper-cased.
+char WrittenUpper(char c) {
+  if (!IsKeyByte(c)) return '_';
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Keys that readers take for the start of another kind of tag or stream.
+constexpr const char* kReservedKeys[] = {"ID3", "TAG", "OggS", "MP+"};
+
+}  // namespace
+
+bool KeysMatch(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (WrittenUpper(a[i]) != WrittenUpper(b[i])) return false;
+  }
+  return true;
+}
+
+std::string MatchForm(const std::string& key) {
+  std::string out = key;
+  for (char& c : out) c = WrittenUpper(c);
+  return out;
+}
+
+std::string KeyAsWritten(const std::string& key) {
+  std::string out = key;
+  for (char& c : out) {
+    if (!IsKeyByte(c)) c = '_';
+  }
+  return out;
+}
+
+bool IsWellFormedKey(const std::string& key) {
+  if (key.size() < kShortestKey || key.size() > kLongestKey) return false;
+  for (char c : key) {
+    if (!IsKeyByte(c)) return false;
+  }
+  return true;
+}
+
+// Mapping touches no byte of a reserved key and keeps the length, so the
+// key as given tells as much as the key as written.
+TKeyFault KeyFaultOf(const std::string& key) {
+  if (key.empty()) return TKeyFault::kEmpty;
+  if (key.size() < kShortestKey) return TKeyFault::kTooShort;
+  if (key.size() > kLongestKey) return TKeyFault::kTooLong;
+  for (const char* reserved : kReservedKeys) {
+    if (KeysMatch(key, reserved)) return TKeyFault::kReserved;
+  }
+  return TKeyFault::kNone;
+}
+
+bool IsLeftOut(const TApeTagItem& item) { return item.HasValue() && !IsKeyWritable(item.Key); }
+
+}  // namespace zorbant

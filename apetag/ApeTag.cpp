@@ -7,16 +7,33 @@ TApeTag::TApeTag(Env* env) : env_(env) { Clear(); }
 
 void TApeTag::Clear() {
   Items.clear();
+  ForgetIndex();
   Version = 0.0f;
   Exists = false;
   Damage.clear();
 }
 
+void TApeTag::ForgetIndex() const {
+  first_of_key_.clear();
+  indexed_ = 0;
+}
+
+void TApeTag::IndexNewItems() const {
+  if (indexed_ > Items.size()) ForgetIndex();
+  for (; indexed_ < Items.size(); ++indexed_) first_of_key_.emplace(MatchForm(Items[indexed_].Key), indexed_);
+}
+
 std::int32_t TApeTag::IndexOf(const std::string& key) const {
-  for (std::int32_t i = 0; i < Count(); ++i) {
-    if (KeysMatch(Items[i].Key, key)) return i;
-  }
-  return -1;
+  IndexNewItems();
+  const auto found = first_of_key_.find(MatchForm(key));
+  return found == first_of_key_.end() ? -1 : static_cast<std::int32_t>(found->second);
+}
+
+void TApeTag::SetKey(std::int32_t index, const std::string& key) {
+  Items[index].Key = key;
+  // An item indexed already may have been the first of its old key, or
+  // come before the first of its new one.
+  if (static_cast<std::size_t>(index) < indexed_) ForgetIndex();
 }
 
 std::u16string TApeTag::TextOf(const TApeTagItem& item) const {

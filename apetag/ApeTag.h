@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "apetag/ApeTagHeader.h"
 #include "apetag/ApeTagItem.h"
@@ -16,12 +17,18 @@
 
 namespace zorbant {
 
+// Where the one item, or the first, of each key stands in a list of items,
+// by the key's MatchForm.
+using TKeyIndex = std::unordered_map<std::string, std::size_t>;
+
 class TApeTag {
  public:
   // Create: no items, Version 0.0, all flags false.  Code page conversions
   // and files go through |env|.
   explicit TApeTag(Env* env = Env::Default());
 
+  // Read and appended to directly as well; a key is changed through SetKey,
+  // so that the operations by key find it.
   TApeTagItems Items;
   bool TagAtStart = false;  // read: a tag stood at the start; write: put one there
   bool TagAtEnd = false;    // read: a tag stood at the end; write: put one there
@@ -40,7 +47,7 @@ class TApeTag {
 
   // Indices run from 0 to Count() - 1; they are not checked.
   const std::string& GetKey(std::int32_t index) const { return Items[index].Key; }
-  void SetKey(std::int32_t index, const std::string& key) { Items[index].Key = key; }
+  void SetKey(std::int32_t index, const std::string& key);
   // Replaces |value| by the item's value: a byte array for a binary item once
   // Version is above 1.0, text otherwise.
   void GetItemValue(std::int32_t index, TTagValue& value) const;
@@ -79,8 +86,16 @@ class TApeTag {
  private:
   void SaveTag(const std::string& file_name);
   std::u16string TextOf(const TApeTagItem& item) const;
+  // Takes the items appended since the last lookup into first_of_key_.
+  void IndexNewItems() const;
+  void ForgetIndex() const;
 
   Env* env_;
+  // The index of the first item of each key, by its MatchForm, so that
+  // filling a tag by key is linear in its items.  It holds the first
+  // |indexed_| items; a list found shorter than that is indexed anew.
+  mutable TKeyIndex first_of_key_;
+  mutable std::size_t indexed_ = 0;
 };
 
 // Parts of the reader and the writer, open to tests.

@@ -1,7 +1,6 @@
 // Reading a tag from a file.
 #include <algorithm>
 #include <new>
-#include <unordered_map>
 
 #include "apetag/ApeTag.h"
 #include "apetag/TagInput.h"
@@ -27,9 +26,9 @@ std::u16string TextOf(const std::string& bytes, bool version1, Env& env) {
 }
 
 // Keys that match (KeysMatch) are one item to every reader: the last one
-// read wins, at the place of the first.
-void MergeEqualKeys(TApeTagItems& items) {
-  std::unordered_map<std::string, std::size_t> first;
+// read wins, at the place of the first.  Gives where each key's item is.
+TKeyIndex MergeEqualKeys(TApeTagItems& items) {
+  TKeyIndex first;
   first.reserve(items.size());
   std::size_t kept = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -42,6 +41,7 @@ void MergeEqualKeys(TApeTagItems& items) {
     }
   }
   items.resize(kept);
+  return first;
 }
 
 }  // namespace
@@ -131,7 +131,8 @@ void TApeTag::ReadFromFile(const std::string& file_name) {
       TagAtEnd = places.end.found;
       Version = VersionFromBlock(chosen->block.Version);
       ReadItemsOf(*file, places, *chosen, *env_, Items);
-      MergeEqualKeys(Items);
+      first_of_key_ = MergeEqualKeys(Items);
+      indexed_ = Items.size();
     }
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();

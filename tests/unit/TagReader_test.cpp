@@ -364,6 +364,22 @@ TEST_F(TagReader, KeysAlikeOnceWrittenAreOneItem) {
                     {"Cover", u"", false, true, "\x03"},
                     {"Art\x01ist", u"3"},
                     {"Art ist", u"4"}});
+  // The operations by key find the merged items where they stand, after a
+  // read into a tag that held others.
+  for (const auto& [key, at] : std::vector<std::pair<std::string, std::int32_t>>{
+           {"NAME", 0}, {"artist", 1}, {"\xc3\xa9T\xc3\xa9", 2}, {"cover", 3}, {"ART_IST", 4}, {"art IST", 5},
+           {"Key", -1}}) {
+    EXPECT_EQ(tag.IndexOf(key), at) << key;
+  }
+  tag.SetValue("name", TTagValue::AnsiText("given"));
+  tag.SetValue("Album", TTagValue::AnsiText("new"));
+  ASSERT_EQ(tag.Count(), 7);
+  EXPECT_EQ(tag.Items[0].Value, u"given");
+  EXPECT_EQ(tag.Items[6].Key, "Album");
+  Read(Audio(20) + Tag(2000, Item("Album", "other") + Item("ALBUM", "last"), 2));
+  EXPECT_EQ(tag.Count(), 1);
+  EXPECT_EQ(tag.IndexOf("album"), 0);
+  EXPECT_EQ(tag.IndexOf("Name"), -1);
 }
 
 TEST_F(TagReader, FileFailures) {

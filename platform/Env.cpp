@@ -24,6 +24,7 @@ Status Env::CreateLike(const std::string& name, const std::string& model, std::u
 }
 
 Status Env::CopyRange(File& from, std::int64_t offset, std::int64_t length, File& to) {
+  if (std::optional<Status> copied = CopyInKernel(from, offset, length, to)) return *copied;
   Status status = from.Seek(offset);
   if (!status.ok()) return status;
   std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(length, kCopyBufferSize)));
@@ -37,6 +38,8 @@ Status Env::CopyRange(File& from, std::int64_t offset, std::int64_t length, File
   }
   return Status::OK();
 }
+
+std::optional<Status> Env::CopyInKernel(File&, std::int64_t, std::int64_t, File&) { return std::nullopt; }
 
 // The front end's services of an Env that does not provide them are
 // Default()'s.  Default() provides them all; were one missing there, these

@@ -14,19 +14,22 @@ void TApeTag::Clear() {
 }
 
 void TApeTag::ForgetIndex() const {
-  first_of_key_.clear();
+  first_of_key_.Clear();
   indexed_ = 0;
 }
 
 void TApeTag::IndexNewItems() const {
   if (indexed_ > Items.size()) ForgetIndex();
-  for (; indexed_ < Items.size(); ++indexed_) first_of_key_.emplace(MatchForm(Items[indexed_].Key), indexed_);
+  if (indexed_ == Items.size()) return;
+  // Room for the items the list has room for: a list made for many items
+  // gets an index for them at once.
+  first_of_key_.Reserve(Items.capacity());
+  for (; indexed_ < Items.size(); ++indexed_) first_of_key_.FindOrAdd(Items[indexed_].Key, indexed_, Items);
 }
 
 std::int32_t TApeTag::IndexOf(const std::string& key) const {
   IndexNewItems();
-  const auto found = first_of_key_.find(MatchForm(key));
-  return found == first_of_key_.end() ? -1 : static_cast<std::int32_t>(found->second);
+  return first_of_key_.Find(key, Items);
 }
 
 void TApeTag::SetKey(std::int32_t index, const std::string& key) {
@@ -70,12 +73,18 @@ void TApeTag::GetValue(const std::string& key, TTagValue& value) const {
 }
 
 void TApeTag::SetValue(const std::string& key, const TTagValue& value) {
-  const std::int32_t index = IndexOf(key);
-  if (index < 0) {
-    AddItem(key, value);
-  } else {
+  IndexNewItems();
+  const std::uint32_t hash = MatchHash(key);
+  const std::int32_t index = first_of_key_.Find(key, hash, Items);
+  if (index >= 0) {
     SetItemValue(index, value);
+    return;
   }
+  AddItem(key, value);
+  // The new item is the first of its key.
+  first_of_key_.Reserve(Items.capacity());
+  first_of_key_.FindOrAdd(key, hash, Items.size() - 1, Items);
+  indexed_ = Items.size();
 }
 
 void TApeTag::AddItem(const std::string& key, const TTagValue& value) {

@@ -7,19 +7,15 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 
 #include "apetag/ApeTagHeader.h"
 #include "apetag/ApeTagItem.h"
+#include "apetag/KeyIndex.h"
 #include "apetag/TagValue.h"
 #include "platform/Env.h"
 #include "platform/Failure.h"
 
 namespace zorbant {
-
-// Where the one item, or the first, of each key stands in a list of items,
-// by the key's MatchForm.
-using TKeyIndex = std::unordered_map<std::string, std::size_t>;
 
 class TApeTag {
  public:
@@ -91,9 +87,9 @@ class TApeTag {
   void ForgetIndex() const;
 
   Env* env_;
-  // The index of the first item of each key, by its MatchForm, so that
-  // filling a tag by key is linear in its items.  It holds the first
-  // |indexed_| items; a list found shorter than that is indexed anew.
+  // The first item of each key, so that filling a tag by key is linear in
+  // its items.  It holds the first |indexed_| items; a list found shorter
+  // than that is indexed anew.
   mutable TKeyIndex first_of_key_;
   mutable std::size_t indexed_ = 0;
 };
@@ -116,7 +112,8 @@ void WriteTagBlock(File& file, TApeTagHeader& block, const TApeTagItems& items, 
 // Keys are one key when their written forms (KeyAsWritten) differ in the
 // case of ASCII letters alone: a tag cannot hold both, and readers keep one.
 bool KeysMatch(const std::string& a, const std::string& b);
-// The one form of all keys that match: written, then upper-cased.
+// The one form of all keys that match: written, then upper-cased.  The
+// index of a tag's keys hashes it (MatchHash, KeyIndex.h).
 std::string MatchForm(const std::string& key);
 
 // A key as a tag stores it, in either version: a byte outside the printable

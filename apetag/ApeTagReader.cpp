@@ -29,11 +29,11 @@ std::u16string TextOf(const std::string& bytes, bool version1, Env& env) {
 // read wins, at the place of the first.  Gives where each key's item is.
 TKeyIndex MergeEqualKeys(TApeTagItems& items) {
   TKeyIndex first;
-  first.reserve(items.size());
   std::size_t kept = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto [at, added] = first.emplace(MatchForm(items[i].Key), kept);
-    TApeTagItem& place = items[added ? kept++ : at->second];
+    const std::size_t at = first.FindOrAdd(items[i].Key, kept, items);
+    const bool added = at == kept;
+    TApeTagItem& place = items[added ? kept++ : at];
     if (&place != &items[i]) {
       std::string key = std::move(place.Key);
       place = std::move(items[i]);

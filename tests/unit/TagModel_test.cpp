@@ -173,6 +173,32 @@ TEST(TagModel, KeyedOperationsActOnTheFirstMatchLikeASearchFromTheStart) {
   }
 }
 
+// Past every size the index grows through, set by key, appended directly
+// and set again in another letter case: each key has its one item, where it
+// was first set.
+TEST(TagModel, ThousandsOfKeysKeepTheirPlaces) {
+  constexpr int kKeys = 5000;
+  TApeTag tag;
+  for (int i = 0; i < kKeys; ++i) {
+    const std::string key = "Key" + std::to_string(i);
+    if (i % 3 == 0) {
+      tag.Items.emplace_back().Key = key;  // found once looked for
+    } else {
+      tag.SetValue(key, Ansi("first"));
+    }
+  }
+  ASSERT_EQ(tag.Count(), kKeys);
+  for (int i = kKeys - 1; i >= 0; --i) tag.SetValue("KEY" + std::to_string(i), Ansi(std::to_string(i)));
+  ASSERT_EQ(tag.Count(), kKeys);
+  for (int i = 0; i < kKeys; ++i) {
+    ASSERT_EQ(tag.Items[i].Key, "Key" + std::to_string(i));
+    ASSERT_EQ(tag.Items[i].Value, tag.env().CodePageToWide(std::to_string(i)));
+    ASSERT_EQ(tag.IndexOf("kEy" + std::to_string(i)), i);
+  }
+  EXPECT_EQ(tag.IndexOf("Key" + std::to_string(kKeys)), -1);
+  EXPECT_EQ(tag.IndexOf("Key"), -1);
+}
+
 TEST(TagModel, ReadOnlyItemIsLeftAlone) {
   TApeTag tag;
   tag.AddItem("Cover", StringToByteArray("\x01\x02"));

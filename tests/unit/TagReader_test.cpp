@@ -459,10 +459,15 @@ TEST_F(TagReader, InputRefilledInsideAValueStopsAtTheEndOfTheItems) {
 TEST_F(TagReader, TenThousandItems) {
   std::string items;
   for (int i = 0; i < 10000; ++i) items += Item("Key" + std::to_string(i), "value " + std::to_string(i));
-  TApeTag& tag = Read(Audio(100) + Tag(2000, items, 10000));
+  // Every hundredth key once more, in capitals: one item each, the last value.
+  for (int i = 0; i < 10000; i += 100) items += Item("KEY" + std::to_string(i), "again " + std::to_string(i));
+  TApeTag& tag = Read(Audio(100) + Tag(2000, items, 10100));
   ASSERT_EQ(tag.Count(), 10000);
   EXPECT_EQ(tag.Items[9999].Key, "Key9999");
   EXPECT_EQ(tag.Items[9999].Value, u"value 9999");
+  EXPECT_EQ(tag.Items[9900].Key, "Key9900");
+  EXPECT_EQ(tag.Items[9900].Value, u"again 9900");
+  for (int i = 0; i < 10000; i += 37) ASSERT_EQ(tag.IndexOf("key" + std::to_string(i)), i);
 }
 
 }  // namespace

@@ -526,6 +526,7 @@ class PosixEnv final : public Env {
   // Empty ones included: the encoder gets its arguments as given.
   std::vector<std::string> Arguments(int argc, char** argv) override {
     std::vector<std::string> list;
+    list.reserve(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
     for (int i = 1; i < argc; ++i) {
       if (argv[i] != nullptr) list.emplace_back(argv[i]);
     }

@@ -372,10 +372,14 @@ TEST_P(RewriteCopy, KeepsEveryAudioByteAndFailsWithoutALoss) {
         ASSERT_EQ(WriteOn(env, c, name), "");
         ASSERT_TRUE(ReadWholeFile(name) == e.done) << "the file is not what the write makes";
         ASSERT_FALSE(FileExists(name + ".old"));
-        if (!layout.tag_at_start) EXPECT_EQ(env.kernel_copies(), 0) << "offsets that differ within a page";
+        if (!layout.tag_at_start) {
+          EXPECT_EQ(env.kernel_copies(), 0) << "offsets that differ within a page";
+        }
 #ifdef __linux__
         // The file systems that the tests run on copy in the kernel.
-        if (kernel_copy && layout.tag_at_start) EXPECT_GT(env.kernel_copies(), 0) << "offsets that agree";
+        if (kernel_copy && layout.tag_at_start) {
+          EXPECT_GT(env.kernel_copies(), 0) << "offsets that agree";
+        }
 #endif
       } else {
         FailEveryStepInTurn(c, kernel_copy);

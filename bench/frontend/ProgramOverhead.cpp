@@ -7,24 +7,22 @@
 // round before (a re-rip: zorbant moves it aside) and over a new output.
 //
 //   program_overhead [runs]      (default 500)
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/Quantile.h"
+#include "bench/frontend/TimedRun.h"
 
 namespace {
 
 using zorbant::bench::Quantile;
+using zorbant::bench::TimedRun;
 
 struct Command {
   const char* label;
@@ -37,32 +35,7 @@ struct Command {
 
 double RunOnce(const Command& command, const std::vector<char*>& env, const std::string& cwd) {
   if (command.new_output) std::filesystem::remove(cwd + "/" + command.args[command.program == SPAWN_FLOOR_EXE ? 2 : 1]);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(command.program.c_str()));
-  for (const std::string& a : command.args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) {
-    std::perror("posix_spawn");
-    std::exit(1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const auto end = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", command.label);
-    std::exit(1);
-  }
-  return std::chrono::duration<double, std::milli>(end - start).count();
+  return TimedRun(command.program, command.args, env, cwd, command.label);
 }
 
 // A run to standard output compares with the encoder alone writing there.

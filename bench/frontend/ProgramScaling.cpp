@@ -1,9 +1,9 @@
 // How the whole program's time grows with its work, beside the static C
 // floor that does the same work (SpawnFloor.c): a command line of 5 to
 // 10,000 items, and the rewrite that moves a tag at the start of the
-// encoder's output to its end, for outputs of 10 to 500 MiB.  The runs of
-// one size take turns, round after round; every output is new (deleted
-// before the run, outside the time), as on a first rip.  Scratch files go
+// encoder's output to its end, for outputs of 10 to 500 MiB.  The runs take
+// turns, round after round, in another order each round; every output is
+// new (deleted before the run, outside the time), as on a first rip.  Scratch files go
 // to TMPDIR (for the rewrite up to three files of 500 MiB): put it on the
 // file system to measure.
 //
@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,13 +96,15 @@ std::vector<std::vector<double>> Rounds(const std::vector<Command>& commands, co
     for (const Command& c : commands) RunOnce(c, env, setup);
   }
   std::vector<std::vector<double>> times(commands.size());
+  std::vector<std::size_t> order(commands.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::mt19937 shuffle(2024);
   for (int i = 0; i < rounds; ++i) {
-    // Each round starts with another command, so that none always follows
-    // the same one.
-    for (std::size_t j = 0; j < commands.size(); ++j) {
-      const std::size_t k = (j + static_cast<std::size_t>(i)) % commands.size();
-      times[k].push_back(RunOnce(commands[k], env, setup));
-    }
+    // Each round in another order, so that none always follows the same:
+    // what the one before leaves in the page cache and on the disk costs
+    // the next.
+    std::shuffle(order.begin(), order.end(), shuffle);
+    for (const std::size_t k : order) times[k].push_back(RunOnce(commands[k], env, setup));
   }
   return times;
 }

@@ -73,6 +73,11 @@ struct ProcessOutcome {
   // waited for: why, as the platform says it.  Either way the run failed.
   Status start_failure;
   Status wait_failure;
+  // Windows: the command line was longer than the system takes, and nothing
+  // was started: its length and the most it may be, in UTF-16 characters
+  // without its end.  0 otherwise.
+  std::size_t command_line_length = 0;
+  std::size_t command_line_limit = 0;
   // When none could be found: the names it was looked for by, and where, in
   // words for the user ("the folders of PATH").
   std::vector<std::string> looked_for;

@@ -65,6 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"BlanksAndOptions", {"--verbose", "--quality", "7", "my track.wav", "--tags", "Artist=A"},
                     "mppenc.exe \"--verbose\" \"--quality\" \"7\" \"my track.wav\"",
                     {"--verbose", "--quality", "7", "my track.wav"}, ""},
+        // Backslashes before a closing quote are doubled, as the C runtime
+        // reads them in pairs there; others stay single.
+        CommandCase{"Backslashes", {"--verbose", "--dir", "C:\\rips\\", "a\\\\b\\", "\\\\server\\share\\", "in.wav", "out.mpc"},
+                    "mppenc.exe \"--verbose\" \"--dir\" \"C:\\rips\\\\\" \"a\\\\b\\\\\" \"\\\\server\\share\\\\\" \"in.wav\" \"out.mpc\"",
+                    {"--verbose", "--dir", "C:\\rips\\", "a\\\\b\\", "\\\\server\\share\\", "in.wav", "out.mpc"}, ""},
+        // An empty argument is no word of the program's command line.
+        CommandCase{"BlanksAndAnEmptyArgument", {"--verbose", " lead", "two  blanks ", "", "\\ x\\", "in.wav", "out.mpc"},
+                    "mppenc.exe \"--verbose\" \" lead\" \"two  blanks \" \"\\ x\\\\\" \"in.wav\" \"out.mpc\"",
+                    {"--verbose", " lead", "two  blanks ", "\\ x\\", "in.wav", "out.mpc"}, ""},
         CommandCase{"TextInAnyScript", {"--verbose", "Bj\xC3\xB6rk \xE6\x97\xA5\xE6\x9C\xAC.wav", "--tags2", "Tt=1"},
                     "mppenc.exe \"--verbose\" \"Bj\xC3\xB6rk \xE6\x97\xA5\xE6\x9C\xAC.wav\"",
                     {"--verbose", "Bj\xC3\xB6rk \xE6\x97\xA5\xE6\x9C\xAC.wav"}, ""}),
@@ -260,6 +269,40 @@ TEST_F(WindowsRun, LongCommandLinesReachTheTagWhole) {
     const std::string expected = kStream + ApeTagBytes(version, {{"Aa", a}, {"Bb", b}, {"Zz", "end"}});
     EXPECT_EQ(written.size(), expected.size()) << r.err.substr(0, 300);
     EXPECT_TRUE(written == expected);
+  }
+}
+
+// Every encoder argument gains its quotes, so a command line within the
+// limit can give an encoder line past it.  Windows takes 32,767 characters
+// with the line's end: one more and the run fails before the encoder starts,
+// saying by how much.
+TEST_F(WindowsRun, AnEncoderCommandLinePastTheLimitStartsNoEncoder) {
+  for (const int length : {32766, 32767, 32800}) {
+    SCOPED_TRACE(length);
+    std::filesystem::remove(In(root_, "record"));
+    // "mppenc.exe", a blank and "a" in quotes for each short argument, one
+    // longer one to the exact length, then the input and output.
+    const std::string fixed = "mppenc.exe \"in.wav\" \"out.mpc\"";
+    const int shorts = (length - static_cast<int>(fixed.size()) - 4) / 4;
+    const std::string longer(static_cast<std::size_t>(length - static_cast<int>(fixed.size()) - 4 * shorts - 3), 'b');
+    ProcessOptions options;
+    for (int i = 0; i < shorts; ++i) options.raw_arguments += "a ";
+    options.raw_arguments += longer + " in.wav out.mpc --tags2 Title=T";
+    const ProcessResult r = Run({}, options);
+    if (length <= 32766) {
+      EXPECT_EQ(r.exit_code, 0) << r.out;
+      EXPECT_EQ(EncoderCommandLine().size(), static_cast<std::size_t>(length));
+      ASSERT_TRUE(EncoderArgs().has_value());
+      EXPECT_EQ(EncoderArgs()->size(), static_cast<std::size_t>(shorts + 3));
+      EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "T"}}));
+    } else {
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.out, FailureText("The encoder's command line is " + std::to_string(length) + " characters long, " +
+                                   std::to_string(length - 32766) + " more than Windows allows"));
+      EXPECT_FALSE(EncoderArgs().has_value());
+      EXPECT_FALSE(FileExists(Work("out.mpc")));
+    }
+    std::filesystem::remove(Work("out.mpc"));
   }
 }
 

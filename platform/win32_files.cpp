@@ -39,13 +39,16 @@ std::wstring SystemPath(const std::string& name) {
   return wide;
 }
 
-bool MayBeHeld(DWORD error, const std::wstring& path) {
-  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
+bool DeletePending(const std::wstring& path) {
+  return ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_ACCESS_DENIED;
+}
+
+bool MayPass(DWORD error, Paths paths) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_DELETE_PENDING) return true;
   if (error != ERROR_ACCESS_DENIED) return false;
-  // Denied for good: a read-only file, a folder, or none at all.
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+  for (const std::wstring& path : paths)
+    if (DeletePending(path)) return true;
+  return false;
 }
 
 void WaitBeforeTry(int retry) { ::Sleep(static_cast<DWORD>(25 * (retry + 1))); }
@@ -178,7 +181,7 @@ Status OpenHandle(const std::string& name, DWORD access, DWORD share, DWORD disp
                   std::unique_ptr<File>* file, bool appending = false) {
   const std::wstring path = SystemPath(name);
   HANDLE handle = INVALID_HANDLE_VALUE;
-  const bool opened = RetryWhileHeld(path, [&] {
+  const bool opened = RetryWhileHeld({path}, [&] {
     handle = ::CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle != INVALID_HANDLE_VALUE;
   });
@@ -202,15 +205,16 @@ Status Create(const std::string& name, std::unique_ptr<File>* file) {
 
 Status Rename(const std::string& from, const std::string& to) {
   const std::wstring source = SystemPath(from), target = SystemPath(to);
-  // Without MOVEFILE_REPLACE_EXISTING an existing |to| stays and the call fails.
-  if (!RetryWhileHeld(source, [&] { return ::MoveFileExW(source.c_str(), target.c_str(), 0) != FALSE; }))
+  // Without MOVEFILE_REPLACE_EXISTING an existing |to| stays and the call
+  // fails.  A |to| whose delete is pending is in the way until it is gone.
+  if (!RetryWhileHeld({source, target}, [&] { return ::MoveFileExW(source.c_str(), target.c_str(), 0) != FALSE; }))
     return LastError();
   return Status::OK();
 }
 
 Status Delete(const std::string& name) {
   const std::wstring path = SystemPath(name);
-  if (!RetryWhileHeld(path, [&] { return ::DeleteFileW(path.c_str()) != FALSE; })) return LastError();
+  if (!RetryWhileHeld({path}, [&] { return ::DeleteFileW(path.c_str()) != FALSE; })) return LastError();
   return Status::OK();
 }
 
@@ -238,7 +242,7 @@ Status CopyAttributes(const std::string& from, const std::string& to) {
   const DWORD wanted = (target & ~kSettable) | (source & kSettable);
   if (wanted == target) return Status::OK();
   const DWORD set = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
-  if (!RetryWhileHeld(target_path, [&] { return ::SetFileAttributesW(target_path.c_str(), set) != FALSE; }))
+  if (!RetryWhileHeld({target_path}, [&] { return ::SetFileAttributesW(target_path.c_str(), set) != FALSE; }))
     return LastError();
   return Status::OK();
 }

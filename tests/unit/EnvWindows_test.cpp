@@ -286,6 +286,73 @@ TEST_F(WindowsEnvTest, FilesHeldForAMomentAreTriedAgain) {
   EXPECT_LT(::GetTickCount64() - start, 500u);
 }
 
+// What the tries are for: a file that another program holds.  Access denied
+// is tried again only for a file whose delete is pending; denied for good
+// (no rights, read-only, a folder, no file at all) it fails at once.
+TEST_F(WindowsEnvTest, AccessDeniedIsTriedAgainOnlyForAPendingDelete) {
+  WriteFileBytes("there", "x");
+  const std::wstring there = win32::WideOf(Path("there")), missing = win32::WideOf(Path("missing"));
+  const std::wstring folder = win32::WideOf(dir_);
+  struct Case {
+    const char* what;
+    std::wstring path;
+    DWORD error;
+    int fails;  // before the call succeeds
+    int tries;
+  };
+  const Case cases[] = {
+      {"denied, a file", there, ERROR_ACCESS_DENIED, 99, 1},
+      {"denied, no file", missing, ERROR_ACCESS_DENIED, 99, 1},
+      {"denied, a folder", folder, ERROR_ACCESS_DENIED, 99, 1},
+      {"not found", there, ERROR_FILE_NOT_FOUND, 99, 1},
+      {"sharing violation", there, ERROR_SHARING_VIOLATION, 99, win32::kRetries + 1},
+      {"lock violation", there, ERROR_LOCK_VIOLATION, 2, 3},
+      {"delete pending", missing, ERROR_DELETE_PENDING, 2, 3},
+  };
+  for (const Case& c : cases) {
+    int tries = 0;
+    const bool done = win32::RetryWhileHeld({c.path}, [&] {
+      if (tries++ < c.fails) {
+        ::SetLastError(c.error);
+        return false;
+      }
+      return true;
+    });
+    const DWORD error = ::GetLastError();
+    EXPECT_EQ(tries, c.tries) << c.what;
+    EXPECT_EQ(done, c.fails < c.tries) << c.what;
+    if (!done) {
+      EXPECT_EQ(error, c.error) << c.what;
+    }
+  }
+}
+
+// A file that was deleted while another program has it open stays until
+// that program lets go, and no file of its name can be made meanwhile: the
+// new one is waited for.
+TEST_F(WindowsEnvTest, AFileWhoseDeleteIsPendingIsWaitedFor) {
+  WriteFileBytes("pending", "old");
+  const std::string name = Path("pending");
+  HANDLE held = ::CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(::DeleteFileA(name.c_str()));
+  if (!win32::DeletePending(win32::WideOf(name))) {
+    ::CloseHandle(held);
+    GTEST_SKIP() << "this system opens a file whose delete is pending (Wine)";
+  }
+  std::thread release([&] {
+    ::Sleep(300);
+    ::CloseHandle(held);
+  });
+  std::unique_ptr<File> file;
+  const Status created = env_->Create(name, &file);
+  release.join();
+  EXPECT_TRUE(created.ok()) << created.Message();
+  file.reset();
+  EXPECT_EQ(ReadFileBytes(name), "");
+}
+
 TEST_F(WindowsEnvTest, Delete) {
   WriteFileBytes("gone", "x");
   ASSERT_TRUE(env_->Exists(Path("gone")));

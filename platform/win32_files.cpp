@@ -24,15 +24,18 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix) { return text.r
 
 std::wstring SystemPath(const std::string& name) {
   std::wstring wide = WideOf(name);
-  if (wide.size() < kShortName || StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\")) return wide;
-  // \\?\ turns off the system's own clean-up of the name (".", "..", "/"),
-  // so the name is cleaned up here first, the same way.
+  if (StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\")) return wide;
+  // The limit is on the full name: a short name in a deep current folder
+  // passes it too.
   const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (size == 0) return wide;
   std::wstring full(size, L'\0');
   const DWORD n = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
   if (n == 0 || n >= size) return wide;
   full.resize(n);
+  if (full.size() < kShortName && wide.size() < kShortName) return wide;
+  // \\?\ turns off the system's own clean-up of the name (".", "..", "/"),
+  // so the name is cleaned up here first, the same way.
   if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) return full;
   if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;

@@ -740,6 +740,29 @@ TEST(WindowsPath, LongNamesAreMadeAbsoluteCleanedUpAndMarked) {
   }
 }
 
+// What counts is the length of the full name: a short name in a deep current
+// folder is as long as its folder makes it.
+TEST_F(WindowsEnvTest, AShortNameInADeepFolderIsALongName) {
+  std::wstring deep = L"\\\\?\\" + win32::WideOf(dir_.substr(0, dir_.size() - 1));
+  for (int i = 0; i < 3; ++i) {
+    deep += L"\\" + std::wstring(90, L'd');
+    ASSERT_TRUE(::CreateDirectoryW(deep.c_str(), nullptr));
+  }
+  wchar_t before[MAX_PATH + 1];
+  ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH + 1, before), 0u);
+  EXPECT_EQ(win32::SystemPath("x.mpc"), L"x.mpc");
+  if (!::SetCurrentDirectoryW(deep.c_str())) GTEST_SKIP() << "no current folder this long here";
+  EXPECT_EQ(win32::SystemPath("x.mpc"), deep + L"\\x.mpc");
+  EXPECT_EQ(win32::SystemPath("..\\y.mpc"), deep.substr(0, deep.rfind(L'\\')) + L"\\y.mpc");
+  std::unique_ptr<File> file;
+  EXPECT_TRUE(env_->Create("x.mpc", &file).ok());
+  file.reset();
+  EXPECT_TRUE(env_->Exists("x.mpc"));
+  EXPECT_TRUE(env_->Delete("x.mpc").ok());
+  ASSERT_TRUE(::SetCurrentDirectoryW(before));
+  for (int i = 0; i < 3; ++i, deep.resize(deep.rfind(L'\\'))) ::RemoveDirectoryW(deep.c_str());
+}
+
 // Parallel runs and their encoders write into one log: it is shared for
 // reading and writing, every write lands at its end, and it is never emptied.
 TEST_F(WindowsEnvTest, LogFileIsSharedAndAppendedTo) {

@@ -196,6 +196,17 @@ class Env {
   // Whether |name| is a file of bytes: one that exists and is no folder,
   // device or pipe (links followed).
   virtual bool IsPlainFile(const std::string& name);
+  // Whether a program that takes its text in the system's ANSI code page
+  // (one built on the ANSI main(), without this program's UTF-8 code page)
+  // gets |name| intact on its command line: every character of it is one of
+  // that code page.  Always where programs take their names as bytes (POSIX).
+  virtual bool FitsAnsiCodePage(const std::string& name);
+  // The short (8.3) form of the existing file or folder |name|, as the
+  // system gives it: each part that has a short name, in it; a part without
+  // one (on a volume that keeps none) as it stands.  Empty when the system
+  // cannot tell (no such file).  |name| itself where there are no short
+  // names (POSIX).
+  virtual std::string ShortName(const std::string& name);
   // Whether |byte| is the first of a double-byte character in the program's
   // code page, so that the byte after it is no character of its own.  Never
   // in UTF-8, where no byte of a multi-byte character is ASCII.

@@ -231,6 +231,28 @@ bool IsPlainFile(const std::string& name) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+std::string ShortName(const std::string& name) {
+  const std::wstring path = SystemPath(name);
+  const DWORD size = ::GetShortPathNameW(path.c_str(), nullptr, 0);
+  if (size == 0) return std::string();
+  std::wstring short_path(size, L'\0');
+  const DWORD n = ::GetShortPathNameW(path.c_str(), short_path.data(), size);
+  if (n == 0 || n >= size) return std::string();
+  short_path.resize(n);
+  // The \\?\ that a long name got here goes again where the short form is
+  // short enough without it: a program may not take the marked form.
+  if (path != WideOf(name)) {
+    std::wstring plain;
+    if (StartsWith(short_path, L"\\\\?\\UNC\\")) {
+      plain = L"\\\\" + short_path.substr(8);
+    } else if (StartsWith(short_path, L"\\\\?\\")) {
+      plain = short_path.substr(4);
+    }
+    if (!plain.empty() && plain.size() < kShortName) short_path = plain;
+  }
+  return Utf8Of(short_path);
+}
+
 Status CopyAttributes(const std::string& from, const std::string& to) {
   // The attributes a program may set; the others (compressed, encrypted,
   // sparse, ...) belong to the file system.

@@ -66,6 +66,8 @@ Status Rename(const std::string& from, const std::string& to);
 Status Delete(const std::string& name);
 bool Exists(const std::string& name);
 bool IsPlainFile(const std::string& name);
+// See Env::ShortName.
+std::string ShortName(const std::string& name);
 Status CopyAttributes(const std::string& from, const std::string& to);
 
 }  // namespace zorbant::win32

@@ -353,6 +353,55 @@ TEST_F(WindowsEnvTest, AFileWhoseDeleteIsPendingIsWaitedFor) {
   EXPECT_EQ(ReadFileBytes(name), "");
 }
 
+// What a program of the system's code page gets whole: under 1252 Latin
+// text, under 932 Japanese and Cyrillic; never a lone surrogate, nor a
+// character best fitted to a look-alike.
+TEST(WindowsCodePage, WhatFitsTheSystemsAnsiCodePage) {
+  const unsigned code_page = win32::SystemAnsiCodePage();
+  if (code_page != 1252 && code_page != 932) GTEST_SKIP() << "code page " << code_page;
+  struct Case {
+    std::string text;
+    bool in_1252, in_932;
+  };
+  const Case cases[] = {
+      {"C:\\rip\\in.wav", true, true},
+      {"Bj\xC3\xB6rk \xE2\x82\xAC", true, false},                   // Björk €
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", false, true},        // 日本語
+      {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", false, true},  // Привет
+      {"\xC4\x80", false, false},                                  // Ā: A in a best fit
+      {"\xF0\x9F\x98\x80", false, false},                          // 😀
+      {"a\xED\xA0\x80" "b", false, false},                         // a lone surrogate
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(win32::FitsAnsiCodePage(c.text), code_page == 1252 ? c.in_1252 : c.in_932) << c.text;
+}
+
+// Short names of files and folders in any script, and none for a file that
+// is not there.
+TEST_F(WindowsEnvTest, ShortNamesOfFilesAndFolders) {
+  const std::string folder = Path("\xE6\x97\xA5\xE6\x9C\xAC");  // 日本
+  ASSERT_TRUE(::CreateDirectoryW(win32::WideOf(folder).c_str(), nullptr));
+  const std::string file = folder + "\\\xD0\x9C\xD0\xB8\xD1\x80 01.wav";  // Мир 01.wav
+  WriteFileBytes(file.substr(dir_.size()), "RIFF");
+  WriteFileBytes("plain.wav", "RIFF");
+  const std::string short_file = env_->ShortName(file), short_folder = env_->ShortName(folder);
+  if (short_file == file) GTEST_SKIP() << "this volume keeps no short names";
+  for (const std::string& name : {short_file, short_folder}) {
+    EXPECT_TRUE(win32::FitsAnsiCodePage(name)) << name;
+    EXPECT_EQ(name.find_first_of("?*"), std::string::npos) << name;
+  }
+  EXPECT_TRUE(env_->SameFile(short_file, file));
+  EXPECT_TRUE(env_->IsPlainFile(short_file));
+  EXPECT_EQ(ReadFileBytes(short_file), "RIFF");
+  EXPECT_EQ(short_file.rfind(short_folder + "\\", 0), 0u) << short_file;
+  EXPECT_FALSE(env_->IsPlainFile(short_folder));
+  EXPECT_TRUE(env_->Exists(short_folder));
+  EXPECT_EQ(env_->ShortName(Path("missing.wav")), "");
+  EXPECT_TRUE(env_->SameFile(env_->ShortName(Path("plain.wav")), Path("plain.wav")));
+  ::DeleteFileW(win32::WideOf(file).c_str());
+  ::RemoveDirectoryW(win32::WideOf(folder).c_str());
+}
+
 TEST_F(WindowsEnvTest, Delete) {
   WriteFileBytes("gone", "x");
   ASSERT_TRUE(env_->Exists(Path("gone")));

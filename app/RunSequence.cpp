@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/ArgumentScan.h"
+#include "app/EncoderNames.h"
 #include "app/FailurePath.h"
 #include "app/LeftOutItems.h"
 #include "app/OutputInference.h"
@@ -77,7 +78,7 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
   TOutputAside* replaced = aside ? &*aside : nullptr;
   TOutputAside* unused = given_aside ? &*given_aside : nullptr;
   try {
-    RunEncoder(env, state.EncoderCommand, kHideWindow, state.EncoderFile);
+    RunEncoderOnNamesItTakes(env, state);
 
     std::string target = state.OutputFile;
     if (!to_stdout && given_is_new && env.Exists(state.GivenOutputFile)) {

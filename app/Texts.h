@@ -55,6 +55,16 @@ inline constexpr std::string_view kEncoderFound = "The encoder ";
 inline constexpr std::string_view kCannotBeStarted = " was found but cannot be started: ";
 // "The encoder /usr/bin/mpcenc ran, but its end could not be waited for: ..."
 inline constexpr std::string_view kEndNotWaitedFor = " ran, but its end could not be waited for: ";
+// "The encoder's command line is 32801 characters long, 35 more than Windows
+// allows": nothing was started.
+inline constexpr std::string_view kCommandLineIs = "The encoder's command line is ";
+inline constexpr std::string_view kCharactersLong = " characters long, ";
+inline constexpr std::string_view kMoreThanAllowed = " more than Windows allows";
+// A name that an encoder built for the system's code page alone cannot
+// open, said before it runs: this, then the name.
+inline constexpr std::string_view kUntakableName =
+    "This name holds characters outside the system's code page that the encoder may not take, and no short name "
+    "can stand in for it: ";
 // The report's line after the command line: the file that is run.
 inline constexpr std::string_view kEncoderFileLabel = "Encoder file: ";
 // A failure about a file: its message, this, the file's name ("Invalid

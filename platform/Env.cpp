@@ -83,6 +83,8 @@ bool Env::SameFile(const std::string& a, const std::string& b) {
   return Default() != this && Default()->SameFile(a, b);
 }
 bool Env::IsPlainFile(const std::string& name) { return Default() != this && Default()->IsPlainFile(name); }
+bool Env::FitsAnsiCodePage(const std::string& name) { return Default() == this || Default()->FitsAnsiCodePage(name); }
+std::string Env::ShortName(const std::string& name) { return Default() != this ? Default()->ShortName(name) : name; }
 bool Env::IsLeadByte(char byte) { return Default() != this && Default()->IsLeadByte(byte); }
 
 }  // namespace zorbant

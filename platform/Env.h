@@ -73,6 +73,11 @@ struct ProcessOutcome {
   // waited for: why, as the platform says it.  Either way the run failed.
   Status start_failure;
   Status wait_failure;
+  // Windows: the command line was longer than the system takes, and nothing
+  // was started: its length and the most it may be, in UTF-16 characters
+  // without its end.  0 otherwise.
+  std::size_t command_line_length = 0;
+  std::size_t command_line_limit = 0;
   // When none could be found: the names it was looked for by, and where, in
   // words for the user ("the folders of PATH").
   std::vector<std::string> looked_for;
@@ -191,6 +196,17 @@ class Env {
   // Whether |name| is a file of bytes: one that exists and is no folder,
   // device or pipe (links followed).
   virtual bool IsPlainFile(const std::string& name);
+  // Whether a program that takes its text in the system's ANSI code page
+  // (one built on the ANSI main(), without this program's UTF-8 code page)
+  // gets |name| intact on its command line: every character of it is one of
+  // that code page.  Always where programs take their names as bytes (POSIX).
+  virtual bool FitsAnsiCodePage(const std::string& name);
+  // The short (8.3) form of the existing file or folder |name|, as the
+  // system gives it: each part that has a short name, in it; a part without
+  // one (on a volume that keeps none) as it stands.  Empty when the system
+  // cannot tell (no such file).  |name| itself where there are no short
+  // names (POSIX).
+  virtual std::string ShortName(const std::string& name);
   // Whether |byte| is the first of a double-byte character in the program's
   // code page, so that the byte after it is no character of its own.  Never
   // in UTF-8, where no byte of a multi-byte character is ASCII.

@@ -80,6 +80,9 @@ class WindowsEnv final : public Env {
     return win32::OpenLogFile(name, how, file);
   }
 
+  bool FitsAnsiCodePage(const std::string& name) override { return win32::FitsAnsiCodePage(name); }
+  std::string ShortName(const std::string& name) override { return win32::ShortName(name); }
+
   bool IsLeadByte(char byte) override { return win32::IsLeadByte(byte); }
 };
 

@@ -30,6 +30,11 @@
 //   STAND_IN_GIVEN_OUTPUT when set, with two file names the last is its
 //                     output whatever its extension, as Debian's mpcenc takes it
 //
+// Built with STAND_IN_ANSI (Windows), it is an encoder built for the system's
+// code page alone: it takes its names from the ANSI main() and opens them
+// with fopen, and it reads its input.  A file it cannot open ends it with
+// code 1 and "ansienc: cannot open 'NAME'" on standard error.
+//
 // "--stderr NAME" as its first two arguments: it appends one line to NAME.
 // Its last argument is the file to write, or "-" for standard output; when
 // that is no ".mpc" name it is the input, and the output is named after it.
@@ -82,7 +87,7 @@ std::string WithMpc(const std::string& name) {
 
 // Writes |bytes| into the file |name|, emptied first or appended to.
 bool PutFile(const std::string& name, bool append, const std::string& bytes) {
-#ifdef _WIN32
+#if defined(_WIN32) && !defined(STAND_IN_ANSI)
   // UTF-8 names (the manifest's code page), of any length.
   std::wstring wide(name.size() + 1, L'\0');
   wide.resize(static_cast<std::size_t>(
@@ -116,6 +121,21 @@ bool PutFile(const std::string& name, bool append, const std::string& bytes) {
   return std::fclose(file) == 0 && ok;
 #endif
 }
+
+#ifdef STAND_IN_ANSI
+// Opens |name| (but "-") as |mode| says and closes it again; where it
+// cannot, says so.
+bool Opens(const std::string& name, const char* mode) {
+  if (name.empty() || name == "-") return true;
+  std::FILE* file = std::fopen(name.c_str(), mode);
+  if (file == nullptr) {
+    std::fprintf(stderr, "ansienc: cannot open '%s'\n", name.c_str());
+    return false;
+  }
+  std::fclose(file);
+  return true;
+}
+#endif
 
 std::string ReadAll(std::FILE* from) {
   std::string data;
@@ -242,6 +262,10 @@ int main(int argc, char** argv) {
       input = last;
       output = WithMpc(last);
     }
+#ifdef STAND_IN_ANSI
+    // What it reads and what it writes, by the names it was given.
+    if (!Opens(input, "rb") || !Opens(output, "ab")) return 1;
+#endif
     const std::string stream = input == "-" ? ReadAllStdin() : Stream();
     if (std::getenv("STAND_IN_REFUSE_EXISTING") != nullptr && output != "-") {
       if (std::FILE* existing = std::fopen(output.c_str(), "rb")) {

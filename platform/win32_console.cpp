@@ -134,4 +134,12 @@ bool StandardInputIsVisibleConsole() {
   return visible;
 }
 
+bool ConsoleClosesWithProgram() {
+  // Another program in the console (cmd.exe, a batch file, a console
+  // ripper) keeps it open, and the message on it, once we have ended.
+  DWORD processes[2];
+  if (::GetConsoleProcessList(processes, 2) != 1) return false;
+  return StandardInputIsVisibleConsole();
+}
+
 }  // namespace zorbant::win32

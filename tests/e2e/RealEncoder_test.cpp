@@ -271,7 +271,7 @@ TEST_F(RealEncoder, FailedEncodeLeavesTheOldFileAlone) {
   WriteWork("out.mpc", "old audio");
   const ProcessResult r = Run({"missing.wav", "out.mpc", "--tags2", "Title=T"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 1: " + mpcenc_));
+  EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 1: " + mpcenc_, {PutBack("out.mpc")}));
   EXPECT_EQ(ReadWork("out.mpc"), "old audio");
 }
 

@@ -276,7 +276,7 @@ ProgramSearch FindOnPath(const std::vector<std::string>& names) {
       }
       if (search.unusable_file.empty() && IsUnusableProgramFile(candidate)) {
         search.unusable_file = candidate;
-        search.unusable = Status::Error(kAccessDenied, "it has no permission to be run");
+        search.unusable = Status::Error(kAccessDenied, "it has no execute permission");
       }
     }
   }

@@ -76,8 +76,18 @@ TEST_F(EncoderLaunch, AFileThatCannotRunIsPassedOver) {
   std::filesystem::create_directory(second + "/mppenc.exe");  // a folder of that name
   InstallEncoder(root_, "mppenc.exe");
   path_ = second + ":" + bin_ + ":" + root_;
-  Run({"in.wav", "out.mpc"});
+  ProcessResult r = Run({"in.wav", "out.mpc"});
   EXPECT_EQ(EncoderArgs(), Args({"in.wav", "out.mpc"}));
+  // Not without a word: the file that may not run is named, and why.
+  const std::string passed_over = "The encoder " + bin_ + "/mppenc.exe was passed over: File access denied (it has "
+                                  "no execute permission); " + root_ + "/mppenc.exe runs instead\r\n";
+  EXPECT_EQ(r.err, kBanner + passed_over);
+  // With no other, that file is the one the user meant.
+  path_ = second + ":" + bin_;
+  r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText("The encoder " + bin_ + "/mppenc.exe was found but cannot be started: File access "
+                               "denied (it has no execute permission)", {PutBack("out.mpc")}));
 }
 
 // A file of the encoder's name that the system cannot run: the user learns

@@ -2,6 +2,7 @@
 // musepack-tools), and what independent readers make of its output: TagLib,
 // ffprobe and the reference decoder mpcdec.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <apetag.h>
@@ -304,6 +305,120 @@ TEST_F(RealEncoder, ReRipOverAnExistingFileRunsThroughWhateverStandardInputIs) {
     ExpectDecodes(Work(output));
   }
   EXPECT_EQ(ReadWork("out.mpc").substr(0, 4), "MPCK") << "the .mpc rip, untouched by the .mpp one";
+}
+
+// Where the old file cannot be moved aside, mpcenc would meet it and ask
+// "overwrite (Y/n)?" for ever, spinning with standard input at its end: the
+// run fails before mpcenc starts, naming the file and why, and the old file
+// keeps its bytes.  A run that hangs is killed, and fails the test.
+TEST_F(RealEncoder, AnOldFileThatCannotBeMovedAsideFailsTheRunBeforeMpcenc) {
+  MakeDirectory(Work("locked"));
+  MakeDirectory(Work("folder.mpc"));
+  struct Case {
+    const char* what;
+    std::string output;
+    std::string message;
+    bool read_only_folder;
+  } cases[] = {
+      {"a folder that may not be written", "locked/out.mpc",
+       "File access denied: locked/out.mpc (the folder may not be written)", true},
+      {"a read-only file in it", "locked/ro.mpc", "File access denied: locked/ro.mpc (the folder may not be written)",
+       true},
+      {"a folder under the output's name", "folder.mpc", "I/O error 21: folder.mpc (it is a folder)", false},
+  };
+  WriteWork("locked/out.mpc", "old audio");
+  WriteWork("locked/ro.mpc", "old audio");
+  ASSERT_EQ(::chmod(Work("locked/ro.mpc").c_str(), 0444), 0);
+  // Root may write any folder: the run is then the user nobody's.
+  ASSERT_EQ(::chmod(Work("locked").c_str(), ::getuid() == 0 ? 0755 : 0555), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessOptions options;
+    options.stdin_file = "/dev/null";
+    options.timeout_ms = 60000;
+    options.as_nobody = c.read_only_folder;
+    const ProcessResult r = Run({"in.wav", c.output, "--tags2", "Title=T"}, options);
+    ASSERT_FALSE(r.killed) << r.err;
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, FailureText(c.message));
+    EXPECT_EQ(r.err, kBanner) << "mpcenc never ran";
+    if (c.read_only_folder) {
+      EXPECT_EQ(ReadWork(c.output), "old audio");
+    } else {
+      EXPECT_TRUE(std::filesystem::is_directory(Work(c.output)));
+    }
+  }
+  ::chmod(Work("locked").c_str(), 0755);
+}
+
+// Nine asides left by runs killed outright (kill -9) were once all the names
+// there were: the tenth run hung at mpcenc's prompt.  The next free name is
+// taken, however many there are, and the run says that they are there.
+TEST_F(RealEncoder, AsidesOfEarlierRunsNeverRunOut) {
+  WriteWork("out.mpc", "old audio");
+  for (int n = 1; n <= 9; ++n) {
+    WriteWork(n == 1 ? "out.mpc.zorbant-old" : "out.mpc.zorbant-old-" + std::to_string(n), "earlier " + std::to_string(n));
+  }
+  ProcessOptions options;
+  options.stdin_file = "/dev/null";
+  options.timeout_ms = 60000;
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, options);
+  ASSERT_FALSE(r.killed) << r.err;
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("Earlier runs left out.mpc.zorbant-old to out.mpc.zorbant-old-9 behind"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(EndsWith(ReadWork("out.mpc"), ApeTagBytes(2, {{"Title", "T"}})));
+  EXPECT_EQ(ReadWork("out.mpc.zorbant-old-9"), "earlier 9");
+  EXPECT_FALSE(std::filesystem::exists(Work("out.mpc.zorbant-old-10")));
+  ExpectDecodes(Work("out.mpc"));
+}
+
+// A link as the output name: the file it names gets the new rip through
+// it, tagged, as mpcenc alone writes through a link; the link stays.
+TEST_F(RealEncoder, ALinkAsTheOutputNameLeadsTheNewRipToItsFile) {
+  MakeDirectory(Work("rips"));
+  WriteWork("rips/track.mpc", "old audio");
+  ASSERT_EQ(::symlink("rips/track.mpc", Work("out.mpc").c_str()), 0);
+  ProcessOptions options;
+  options.stdin_file = "/dev/null";
+  options.timeout_ms = 60000;
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, options);
+  ASSERT_FALSE(r.killed) << r.err;
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(Work("out.mpc")));
+  const std::string file = ReadWork("rips/track.mpc");
+  EXPECT_EQ(file.substr(0, 4), "MPCK");
+  EXPECT_TRUE(EndsWith(file, ApeTagBytes(2, {{"Title", "T"}})));
+  EXPECT_FALSE(std::filesystem::exists(Work("rips/track.mpc.zorbant-old")));
+  EXPECT_FALSE(std::filesystem::exists(Work("out.mpc.zorbant-old")));
+  ExpectDecodes(Work("rips/track.mpc"));
+}
+
+// The log named as the output of a fresh rip: made first, mpcenc would find
+// its output there and ask to overwrite it.  It is refused before anything
+// runs, by its full name, as nothing is there yet.
+TEST_F(RealEncoder, ALogNamedAsTheOutputToComeIsRefused) {
+  MakeDirectory(Work("music"));
+  const std::vector<std::vector<std::string>> calls = {
+      {"--stderr", "new.mpc", "in.wav", "new.mpc", "--tags2", "Title=T"},
+      {"--stderr", "./new.mpc", "in.wav", "new.mpc"},
+      {"--stderr", "new.mpc", "in.wav", "music/new.mpc"},  // a bare name goes beside the output
+      {"--stderr", "in.mpc", "in.wav"},
+  };
+  for (const std::vector<std::string>& args : calls) {
+    SCOPED_TRACE(args[1] + " for " + args.back());
+    ProcessOptions options;
+    options.stdin_file = "/dev/null";
+    options.timeout_ms = 60000;
+    const ProcessResult r = Run(args, options);
+    ASSERT_FALSE(r.killed) << r.err;
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out.rfind("Invalid filename: ", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, kBanner);
+    EXPECT_FALSE(std::filesystem::exists(Work("new.mpc")));
+    EXPECT_FALSE(std::filesystem::exists(Work("music/new.mpc")));
+    EXPECT_FALSE(std::filesystem::exists(Work("in.mpc")));
+  }
 }
 
 // The WAV on standard input ("-"), as mpcenc takes it: the old file of the

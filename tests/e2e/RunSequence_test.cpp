@@ -310,6 +310,9 @@ TEST_F(RunSequence, FailureNamesTheFile) {
       // An encoder that ends well without making the file.
       {{"in.wav", "out.mpc", "--tags", "Tt=1"}, "File not found: out.mpc"},
       {{"in.wav", "--verbose", "--tags", "Tt=1"}, "File not found: --verbose.mpc"},
+      // An output the encoder could not make, in a folder that is not there.
+      {{"in.wav", "nodir" + kSep + "out.mpc", "--tags", "Tt=1"},
+       "Invalid filename: nodir" + kSep + "out.mpc (the folder does not exist)"},
 #ifndef _WIN32
       // The system's number with its reason in words.
       {{"in.wav", "out.mpc", "--stderr", "folder"}, "I/O error 21: folder (it is a folder)"},

@@ -68,8 +68,10 @@ std::string ReadStandardInputLine();
 
 // Whether standard input is a console whose window a person can see.
 bool StandardInputIsVisibleConsole();
-// Whether it is, and this program alone uses that console: one made for
-// it, which closes when it ends (see Env::ConsoleClosesWithProgram).
+// Whether this program alone is attached to its console: one made for it,
+// which closes when it ends.
+bool ConsoleHoldsThisProgramAlone();
+// Both: see Env::ConsoleClosesWithProgram.
 bool ConsoleClosesWithProgram();
 
 // The log file (see LogFileOpen), shared with readers only.

@@ -14,52 +14,20 @@
 #include <set>
 
 #include "tests/e2e/E2eFixture.h"
+#include "tests/e2e/RealTools.h"
 
 namespace zorbant::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string OnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  std::string::size_type start = 0;
-  while (start <= dirs.size()) {
-    std::string::size_type colon = dirs.find(':', start);
-    if (colon == std::string::npos) colon = dirs.size();
-    const std::string candidate = dirs.substr(start, colon - start) + "/" + name;
-    if (colon > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = colon + 1;
-  }
-  return std::string();
-}
-
-void LE(std::string& out, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
 // Two tracks of 4 s (a whole number of CD frames each), a tone apiece.
 constexpr std::uint32_t kRate = 44100, kTrackFrames = 588 * 300;
 std::string ImageWav() {
-  const std::uint32_t frames = 2 * kTrackFrames, data = frames * 4;
-  std::string wav = "RIFF";
-  LE(wav, 36 + data, 4);
-  wav += "WAVEfmt ";
-  LE(wav, 16, 4);
-  LE(wav, 1, 2);
-  LE(wav, 2, 2);
-  LE(wav, kRate, 4);
-  LE(wav, kRate * 4, 4);
-  LE(wav, 4, 2);
-  LE(wav, 16, 2);
-  wav += "data";
-  LE(wav, data, 4);
-  for (std::uint32_t i = 0; i < frames; ++i) {
+  return StereoWav(2 * kTrackFrames, [](std::uint32_t i) {
     const double t = static_cast<double>(i) / kRate, f = i < kTrackFrames ? 440 : 660;
-    LE(wav, static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * f * t))), 2);
-    LE(wav, static_cast<std::uint16_t>(static_cast<std::int16_t>(6000 * std::sin(2 * M_PI * f * 1.5 * t))), 2);
-  }
-  return wav;
+    return std::make_pair(0.25 * std::sin(2 * M_PI * f * t), 0.18 * std::sin(2 * M_PI * f * 1.5 * t));
+  });
 }
 
 const std::string kCueSheet =
@@ -70,7 +38,7 @@ class RealRipper : public E2eTest {
   void SetUp() override {
     E2eTest::SetUp();
     for (const char* tool : {"abcde", "flac", "metaflac", "mpcenc", "mpcdec", "ffprobe"}) {
-      tools_[tool] = OnPath(tool);
+      tools_[tool] = ProgramOnPath(tool);
       if (tools_[tool].empty()) GTEST_SKIP() << tool << " not installed (packages abcde, flac, musepack-tools, ffmpeg)";
     }
     if (const char* installed = std::getenv("ZORBANT_PROGRAM"); installed != nullptr && *installed != '\0') {
@@ -85,8 +53,10 @@ class RealRipper : public E2eTest {
     fs::copy_file(ZORBANT_SOURCE_DIR "/docs/zorbant-tags2", In(ripper_bin_, "zorbant-tags2"));
     WriteWork("image.wav", ImageWav());
     WriteWork("image.cue", kCueSheet);
+    ProcessOptions in_work;
+    in_work.cwd = work_;
     const ProcessResult flac =
-        RunProcess({tools_["flac"], "--silent", "--cuesheet=image.cue", "-o", "image.flac", "image.wav"}, {work_});
+        RunProcess({tools_["flac"], "--silent", "--cuesheet=image.cue", "-o", "image.flac", "image.wav"}, in_work);
     ASSERT_EQ(flac.exit_code, 0) << flac.err;
   }
 

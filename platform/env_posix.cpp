@@ -225,22 +225,19 @@ const FileId& OwnFile() {
   return own;
 }
 
-// A regular file that may be run, and not this program under another name:
-// a link to it named as the encoder would start it again, and again.
-bool IsOtherExecutableFile(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) return false;
-  const FileId& own = OwnFile();
-  return !(own.known && st.st_dev == own.device && st.st_ino == own.inode);
-}
+// What a file of a name looked for is to the search.
+enum class Candidate { kNone, kProgram, kNotRunnable };
 
-// A file of a name looked for that may not be run: not this program, and
-// no folder or device, which are no programs at all.
-bool IsUnusableProgramFile(const std::string& path) {
+// A regular file that may be run, and not this program under another name:
+// a link to it named as the encoder would start it again, and again.  One
+// that may not be run is worth telling; a folder or a device is no program
+// at all.
+Candidate CandidateOf(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Candidate::kNone;
   const FileId& own = OwnFile();
-  return !(own.known && st.st_dev == own.device && st.st_ino == own.inode);
+  if (own.known && st.st_dev == own.device && st.st_ino == own.inode) return Candidate::kNone;
+  return ::access(path.c_str(), X_OK) == 0 ? Candidate::kProgram : Candidate::kNotRunnable;
 }
 
 // The first of |names| found in a folder of PATH, each name through the whole
@@ -270,11 +267,12 @@ ProgramSearch FindOnPath(const std::vector<std::string>& names) {
       start = colon + 1;
       if (dir.empty() || dir[0] != '/') continue;
       std::string candidate = dir + (dir.back() == '/' ? "" : "/") + name;
-      if (IsOtherExecutableFile(candidate)) {
+      const Candidate kind = CandidateOf(candidate);
+      if (kind == Candidate::kProgram) {
         search.file = candidate;
         return search;
       }
-      if (search.unusable_file.empty() && IsUnusableProgramFile(candidate)) {
+      if (kind == Candidate::kNotRunnable && search.unusable_file.empty()) {
         search.unusable_file = candidate;
         search.unusable = Status::Error(kAccessDenied, "it has no execute permission");
       }

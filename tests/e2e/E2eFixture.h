@@ -85,6 +85,11 @@ class E2eTest : public ::testing::Test {
 
   // Copies the stand-in encoder to |dir|/|name|.
   void InstallEncoder(const std::string& dir, const std::string& name);
+#ifndef _WIN32
+  // Runs a copy of the program in the test's folder, where any user may
+  // run it (ProcessOptions::as_nobody): the build may lie in a private one.
+  void ProgramForAnyone();
+#endif
 
   // Runs the program with |args| in work/, with PATH (path_), the stand-in's
   // record file and env_ in its environment.

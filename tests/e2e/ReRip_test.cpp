@@ -161,6 +161,7 @@ TEST_F(ReRip, AnOldFileThatCannotBeMovedFailsTheRunBeforeTheEncoder) {
   MakeDirectory(Work("locked"));
   WriteWork("locked/out.mpc", kOld);
   ASSERT_EQ(::chmod(Work("locked").c_str(), ::getuid() == 0 ? 0755 : 0555), 0);
+  ProgramForAnyone();
   ProcessOptions options;
   options.as_nobody = true;  // root may write any folder
   const ProcessResult r = Run({"in.wav", "locked/out.mpc", "--tags2", "Title=T"}, options);

@@ -307,6 +307,7 @@ TEST_F(RealEncoder, AnOldFileThatCannotBeMovedAsideFailsTheRunBeforeMpcenc) {
   ASSERT_EQ(::chmod(Work("locked/ro.mpc").c_str(), 0444), 0);
   // Root may write any folder: the run is then the user nobody's.
   ASSERT_EQ(::chmod(Work("locked").c_str(), ::getuid() == 0 ? 0755 : 0555), 0);
+  ProgramForAnyone();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ProcessOptions options = Guarded();

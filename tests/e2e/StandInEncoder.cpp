@@ -199,9 +199,9 @@ void Pause(int ms) {
 }
 // A process that outlives this one, holds none of its files, and signals
 // the parent after the time given.
-void SignalParentLater(const char* spec) {
-  const int signal_number = std::atoi(spec);
-  const char* blank = std::strchr(spec, ' ');
+void SignalParentLater(const char* setting) {
+  const int signal_number = std::atoi(setting);
+  const char* blank = std::strchr(setting, ' ');
   const int ms = blank != nullptr ? std::atoi(blank + 1) : 0;
   const pid_t parent = ::getppid();
   if (::fork() != 0) return;

@@ -33,7 +33,9 @@ std::string ReplaceFileExtension(const std::string& name, const std::string& ext
 std::string GetFileDirectory(const std::string& name, std::string_view delimiters = kPathDelimiters,
                              LeadByteTest lead_byte = SystemLeadByte);
 
-// In double quotes, with every double quote inside doubled.
+// In double quotes, as the C runtime of a Windows program cuts its command
+// line (CommandLineToArgvW): backslashes before a double quote or before the
+// closing one are doubled, and a double quote inside gets a backslash.
 std::string QuoteArgument(const std::string& argument);
 
 }  // namespace zorbant

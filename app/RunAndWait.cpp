@@ -50,16 +50,19 @@ std::vector<std::string> SplitEncoderCommand(const std::string& command_line) {
     std::string word;
     bool quoted = false;
     while (i < n && (quoted || !IsSeparator(command_line[i]))) {
-      const char c = command_line[i];
-      if (c != '"') {
-        word.push_back(c);
+      std::string::size_type backslashes = 0;
+      while (i < n && command_line[i] == '\\') ++backslashes, ++i;
+      if (i < n && command_line[i] == '"') {
+        word.append(backslashes / 2, '\\');
+        if (backslashes % 2 == 1) {
+          word.push_back('"');
+        } else {
+          quoted = !quoted;
+        }
         ++i;
-      } else if (quoted && i + 1 < n && command_line[i + 1] == '"') {
-        word.push_back('"');
-        i += 2;
       } else {
-        quoted = !quoted;
-        ++i;
+        word.append(backslashes, '\\');
+        if (i < n && (quoted || !IsSeparator(command_line[i]))) word.push_back(command_line[i++]);
       }
     }
     words.push_back(std::move(word));
@@ -67,8 +70,14 @@ std::vector<std::string> SplitEncoderCommand(const std::string& command_line) {
   return words;
 }
 
-std::string FindEncoder(Env& env, const std::string& command_line) {
+ProgramSearch FindEncoder(Env& env, const std::string& command_line) {
   return env.FindProgram(LaunchOf(command_line, kHideWindow));
+}
+
+std::string PassedOverLine(const ProgramSearch& search) {
+  if (search.unusable_file.empty() || search.file.empty()) return std::string();
+  return std::string(kEncoderFound) + search.unusable_file + std::string(kPassedOver) +
+         EInOutError(search.unusable).what() + "; " + search.file + std::string(kRunsInstead);
 }
 
 void RunEncoder(Env& env, const std::string& command_line, std::uint16_t show_window,
@@ -79,11 +88,19 @@ void RunEncoder(Env& env, const std::string& command_line, std::uint16_t show_wi
   if (outcome.end_request != 0) throw TEndRequest{outcome.end_request};
   const std::string& file = outcome.program_file;
   const std::string about = file.empty() ? std::string() : std::string(kAboutFile) + file;
+  if (outcome.command_line_limit != 0) {
+    throw EFailure(std::string(kCommandLineIs) + std::to_string(outcome.command_line_length) +
+                   std::string(kCharactersLong) +
+                   std::to_string(outcome.command_line_length - outcome.command_line_limit) +
+                   std::string(kMoreThanAllowed));
+  }
   if (!outcome.start_failure.ok()) {
     throw EFailure(std::string(kEncoderFound) + file + std::string(kCannotBeStarted) +
                    EInOutError(outcome.start_failure).what());
   }
-  if (!outcome.started) throw EFailure(EncoderNotStartedMessage(outcome.looked_for, outcome.searched));
+  if (!outcome.started) {
+    throw EFailure(EncoderNotStartedMessage(outcome.looked_for, outcome.searched), outcome.where_to_get);
+  }
   if (!outcome.wait_failure.ok()) {
     throw EFailure(std::string(kEncoderFound) + file + std::string(kEndNotWaitedFor) +
                    EInOutError(outcome.wait_failure).what());

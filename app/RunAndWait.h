@@ -19,19 +19,24 @@ struct TEndRequest {
 // How the encoder's window is shown: not at all.
 inline constexpr std::uint16_t kHideWindow = 0;
 
-// The words of a command line built with QuoteArgument: blanks separate
-// words, a double quote opens and closes a quoted run, and two double quotes
-// inside one stand for one.
+// The words of a command line built with QuoteArgument, cut as the C
+// runtime of a Windows program cuts them: blanks separate words, a double
+// quote opens and closes a quoted run, and backslashes before a double quote
+// stand in pairs for one, an odd one for the double quote itself.
 std::vector<std::string> SplitEncoderCommand(const std::string& command_line);
 
-// The file that RunEncoder would start for |command_line|; empty when there
-// is none.  The encoder's name is also looked up as the names it has on
-// other systems.
-std::string FindEncoder(Env& env, const std::string& command_line);
+// The file that RunEncoder would start for |command_line|, and one it would
+// pass over as it cannot be run.  The encoder's name is also looked up as
+// the names it has on other systems.
+ProgramSearch FindEncoder(Env& env, const std::string& command_line);
+
+// The line that tells of an encoder file passed over; empty when none was.
+std::string PassedOverLine(const ProgramSearch& search);
 
 // Runs |command_line| and waits for it; a failure when it could not be
-// started, ended with an exit code other than 0 or by a signal, or its end
-// could not be told; TEndRequest for a request to end.  |encoder_file| is FindEncoder's answer when it was
+// started (its command line too long for the system included), ended with
+// an exit code other than 0 or by a signal, or its end could not be told;
+// TEndRequest for a request to end.  |encoder_file| is FindEncoder's answer when it was
 // asked already.
 void RunEncoder(Env& env, const std::string& command_line, std::uint16_t show_window,
                 const std::string& encoder_file = std::string());

@@ -8,6 +8,7 @@ std::string_view Win32Reason(DWORD err) {
     case ERROR_INVALID_HANDLE: return "not open";
     case ERROR_SHARING_VIOLATION: return "the file is in use by another program";
     case ERROR_LOCK_VIOLATION: return "part of the file is locked by another program";
+    case ERROR_DELETE_PENDING: return "the file is being deleted";
     case ERROR_NOT_READY: return "the drive is not ready";
     case ERROR_CRC: return "the disk has a data error";
     case ERROR_GEN_FAILURE: return "the device does not work";
@@ -41,7 +42,7 @@ Status Win32Status(DWORD err) {
     case ERROR_FILE_NOT_FOUND:
       return Status::Error(kFileNotFound);
     case ERROR_PATH_NOT_FOUND:
-      return Status::Error(kInvalidFilename);
+      return Status::Error(kInvalidFilename, "the folder does not exist");
     case ERROR_TOO_MANY_OPEN_FILES:
       return Status::Error(kTooManyOpenFiles);
     case ERROR_ACCESS_DENIED:

@@ -24,28 +24,34 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix) { return text.r
 
 std::wstring SystemPath(const std::string& name) {
   std::wstring wide = WideOf(name);
-  if (wide.size() < kShortName || StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\")) return wide;
-  // \\?\ turns off the system's own clean-up of the name (".", "..", "/"),
-  // so the name is cleaned up here first, the same way.
+  if (StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\")) return wide;
+  // The limit is on the full name: a short name in a deep current folder
+  // passes it too.
   const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (size == 0) return wide;
   std::wstring full(size, L'\0');
   const DWORD n = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
   if (n == 0 || n >= size) return wide;
   full.resize(n);
+  if (full.size() < kShortName && wide.size() < kShortName) return wide;
+  // \\?\ turns off the system's own clean-up of the name (".", "..", "/"),
+  // so the name is cleaned up here first, the same way.
   if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) return full;
   if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
   return wide;
 }
 
-bool MayBeHeld(DWORD error, const std::wstring& path) {
-  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
+bool DeletePending(const std::wstring& path) {
+  return ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_ACCESS_DENIED;
+}
+
+bool MayPass(DWORD error, Paths paths) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_DELETE_PENDING) return true;
   if (error != ERROR_ACCESS_DENIED) return false;
-  // Denied for good: a read-only file, a folder, or none at all.
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+  for (const std::wstring& path : paths)
+    if (DeletePending(path)) return true;
+  return false;
 }
 
 void WaitBeforeTry(int retry) { ::Sleep(static_cast<DWORD>(25 * (retry + 1))); }
@@ -178,7 +184,7 @@ Status OpenHandle(const std::string& name, DWORD access, DWORD share, DWORD disp
                   std::unique_ptr<File>* file, bool appending = false) {
   const std::wstring path = SystemPath(name);
   HANDLE handle = INVALID_HANDLE_VALUE;
-  const bool opened = RetryWhileHeld(path, [&] {
+  const bool opened = RetryWhileHeld({path}, [&] {
     handle = ::CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle != INVALID_HANDLE_VALUE;
   });
@@ -202,15 +208,16 @@ Status Create(const std::string& name, std::unique_ptr<File>* file) {
 
 Status Rename(const std::string& from, const std::string& to) {
   const std::wstring source = SystemPath(from), target = SystemPath(to);
-  // Without MOVEFILE_REPLACE_EXISTING an existing |to| stays and the call fails.
-  if (!RetryWhileHeld(source, [&] { return ::MoveFileExW(source.c_str(), target.c_str(), 0) != FALSE; }))
+  // Without MOVEFILE_REPLACE_EXISTING an existing |to| stays and the call
+  // fails.  A |to| whose delete is pending is in the way until it is gone.
+  if (!RetryWhileHeld({source, target}, [&] { return ::MoveFileExW(source.c_str(), target.c_str(), 0) != FALSE; }))
     return LastError();
   return Status::OK();
 }
 
 Status Delete(const std::string& name) {
   const std::wstring path = SystemPath(name);
-  if (!RetryWhileHeld(path, [&] { return ::DeleteFileW(path.c_str()) != FALSE; })) return LastError();
+  if (!RetryWhileHeld({path}, [&] { return ::DeleteFileW(path.c_str()) != FALSE; })) return LastError();
   return Status::OK();
 }
 
@@ -222,6 +229,28 @@ bool IsPlainFile(const std::string& name) {
   const DWORD attributes = ::GetFileAttributesW(SystemPath(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+std::string ShortName(const std::string& name) {
+  const std::wstring path = SystemPath(name);
+  const DWORD size = ::GetShortPathNameW(path.c_str(), nullptr, 0);
+  if (size == 0) return std::string();
+  std::wstring short_path(size, L'\0');
+  const DWORD n = ::GetShortPathNameW(path.c_str(), short_path.data(), size);
+  if (n == 0 || n >= size) return std::string();
+  short_path.resize(n);
+  // The \\?\ that a long name got here goes again where the short form is
+  // short enough without it: a program may not take the marked form.
+  if (path != WideOf(name)) {
+    std::wstring plain;
+    if (StartsWith(short_path, L"\\\\?\\UNC\\")) {
+      plain = L"\\\\" + short_path.substr(8);
+    } else if (StartsWith(short_path, L"\\\\?\\")) {
+      plain = short_path.substr(4);
+    }
+    if (!plain.empty() && plain.size() < kShortName) short_path = plain;
+  }
+  return Utf8Of(short_path);
 }
 
 Status CopyAttributes(const std::string& from, const std::string& to) {
@@ -238,7 +267,7 @@ Status CopyAttributes(const std::string& from, const std::string& to) {
   const DWORD wanted = (target & ~kSettable) | (source & kSettable);
   if (wanted == target) return Status::OK();
   const DWORD set = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
-  if (!RetryWhileHeld(target_path, [&] { return ::SetFileAttributesW(target_path.c_str(), set) != FALSE; }))
+  if (!RetryWhileHeld({target_path}, [&] { return ::SetFileAttributesW(target_path.c_str(), set) != FALSE; }))
     return LastError();
   return Status::OK();
 }

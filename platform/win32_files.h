@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -21,23 +23,32 @@ namespace zorbant::win32 {
 // length limit applies.
 std::wstring SystemPath(const std::string& name);
 
-// Runs |call| (a Win32 call that tells success) again while it fails on
-// |path| as it does when another program holds the file for a moment: a
-// sharing or lock violation, or access denied to a file that is not
-// read-only.  Ten more tries, each waiting 25 ms longer than the one
-// before: about 1.4 s in all.  The last error stays that of the last try.
+// Runs |call| (a Win32 call that tells success) again while it fails as it
+// does when another program holds a file of |paths| for a moment: a sharing
+// or lock violation, or a file whose delete is pending, which stays until
+// the last program that has it open lets go (a virus scanner, the search
+// indexer).  Access denied for any other reason (no rights to the folder or
+// the file, a read-only file, a folder) is for good.  Ten more tries, each
+// waiting 25 ms longer than the one before: about 1.4 s in all.  The last
+// error stays that of the last try.
+using Paths = std::initializer_list<std::reference_wrapper<const std::wstring>>;
 template <typename Call>
-bool RetryWhileHeld(const std::wstring& path, Call call);
-bool MayBeHeld(DWORD error, const std::wstring& path);
+bool RetryWhileHeld(Paths paths, Call call);
+bool MayPass(DWORD error, Paths paths);
+// Whether the file under |path| is being deleted: Windows refuses every
+// open of it, one for its attributes included, with access denied (its
+// status STATUS_DELETE_PENDING has no error number of its own), while a
+// file denied for good still shows its attributes.
+bool DeletePending(const std::wstring& path);
 void WaitBeforeTry(int retry);
 inline constexpr int kRetries = 10;
 
 template <typename Call>
-bool RetryWhileHeld(const std::wstring& path, Call call) {
+bool RetryWhileHeld(Paths paths, Call call) {
   for (int retry = 0;; ++retry) {
     if (call()) return true;
     const DWORD error = ::GetLastError();
-    if (retry == kRetries || !MayBeHeld(error, path)) {
+    if (retry == kRetries || !MayPass(error, paths)) {
       ::SetLastError(error);
       return false;
     }
@@ -55,6 +66,8 @@ Status Rename(const std::string& from, const std::string& to);
 Status Delete(const std::string& name);
 bool Exists(const std::string& name);
 bool IsPlainFile(const std::string& name);
+// See Env::ShortName.
+std::string ShortName(const std::string& name);
 Status CopyAttributes(const std::string& from, const std::string& to);
 
 }  // namespace zorbant::win32

@@ -36,6 +36,9 @@ namespace {
 
 bool fail_next_job_assignment = false;
 
+// CreateProcessW's limit: 32,767 characters with the zero that ends them.
+constexpr std::size_t kCommandLineLimit = 32766;
+
 std::string FolderOf(std::string path) {
   const std::string::size_type end = path.find_last_of("\\/");
   path.resize(end == std::string::npos ? 0 : end);
@@ -238,9 +241,17 @@ ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_wi
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = show_window;
-  std::wstring environment = ChildEnvironment();
   // CreateProcessW may write into the command line it is given.
   std::wstring line = WideOf(command_line);
+  outcome.program_file = program;
+  if (line.size() > kCommandLineLimit) {
+    // Windows refuses it, or a system that takes it may cut it short: the
+    // encoder would miss arguments, its file names among them.
+    outcome.command_line_length = line.size();
+    outcome.command_line_limit = kCommandLineLimit;
+    return outcome;
+  }
+  std::wstring environment = ChildEnvironment();
   // The program found is named apart; the child still gets the command line
   // exactly as it stands.  Suspended until it is in the job, so that
   // nothing it starts can leave before.
@@ -250,7 +261,6 @@ ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_wi
                             NORMAL_PRIORITY_CLASS | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | more_flags,
                             environment.data(), nullptr, &startup, process) != FALSE;
   };
-  outcome.program_file = program;
   PROCESS_INFORMATION process;
   if (!start(0, &process)) {
     // Found, and not a program this Windows runs (ERROR_BAD_EXE_FORMAT) or

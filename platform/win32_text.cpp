@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -90,6 +91,30 @@ std::u16string CodePageToWide(std::string_view text) {
 std::string WideToCodePage(std::u16string_view text) { return EncodeUtf8Strict(text); }
 
 bool IsLeadByte(char) { return false; }
+
+unsigned SystemAnsiCodePage() {
+  DWORD code_page = 0;
+  if (::GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                       reinterpret_cast<LPWSTR>(&code_page), sizeof code_page / sizeof(wchar_t)) == 0)
+    return 0;
+  return code_page;
+}
+
+bool FitsAnsiCodePage(std::string_view text) {
+  // Every ANSI code page holds ASCII.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
+  const UINT code_page = SystemAnsiCodePage();
+  const std::wstring wide = WideOf(text);
+  if (code_page == 0 || wide.size() > INT_MAX) return false;
+  const int n = static_cast<int>(wide.size());
+  // UTF-8 takes every character but a lone surrogate; it knows no default
+  // character.
+  if (code_page == CP_UTF8)
+    return ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), n, nullptr, 0, nullptr, nullptr) > 0;
+  BOOL lost = FALSE;
+  return ::WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide.data(), n, nullptr, 0, nullptr, &lost) > 0 &&
+         !lost;
+}
 
 std::wstring SystemFile(const wchar_t* name) {
   wchar_t folder[MAX_PATH + 1];

@@ -21,6 +21,14 @@ std::string WideToCodePage(std::u16string_view text);
 // Never: no byte of a multi-byte UTF-8 character is ASCII.
 bool IsLeadByte(char byte);
 
+// The ANSI code page of the system: that of every program without a code
+// page of its own, whatever this program's manifest makes its own.  0 when
+// the system does not tell.
+unsigned SystemAnsiCodePage();
+// Whether every character of |text| (WTF-8) has a form of its own in that
+// code page: none is lost, or best fitted to a look-alike.
+bool FitsAnsiCodePage(std::string_view text);
+
 // A system folder's file by its full name, for LoadLibraryW: the folder
 // comes from GetSystemDirectoryW, so no other folder is searched.
 std::wstring SystemFile(const wchar_t* name);

@@ -24,11 +24,20 @@
 //                     with a grace it waits busily)
 //   STAND_IN_IGNORE_SIGNALS POSIX: when set, it ignores SIGINT, SIGTERM and
 //                     SIGHUP
+//   STAND_IN_SIGNAL_PARENT_LATER POSIX: "SIGNAL MS": when it ends, it leaves
+//                     behind a process of its own that sends SIGNAL to its
+//                     parent MS milliseconds later (a Cancel that comes once
+//                     the encoder is done)
 //
 //   STAND_IN_REFUSE_EXISTING when set, it ends with code 72 when its output
 //                     file exists already (where Debian's mpcenc would ask)
 //   STAND_IN_GIVEN_OUTPUT when set, with two file names the last is its
 //                     output whatever its extension, as Debian's mpcenc takes it
+//
+// Built with STAND_IN_ANSI (Windows), it is an encoder built for the system's
+// code page alone: it takes its names from the ANSI main() and opens them
+// with fopen, and it reads its input.  A file it cannot open ends it with
+// code 1 and "ansienc: cannot open 'NAME'" on standard error.
 //
 // "--stderr NAME" as its first two arguments: it appends one line to NAME.
 // Its last argument is the file to write, or "-" for standard output; when
@@ -83,7 +92,7 @@ std::string WithMpc(const std::string& name) {
 
 // Writes |bytes| into the file |name|, emptied first or appended to.
 bool PutFile(const std::string& name, bool append, const std::string& bytes) {
-#ifdef _WIN32
+#if defined(_WIN32) && !defined(STAND_IN_ANSI)
   // UTF-8 names (the manifest's code page), of any length.
   std::wstring wide(name.size() + 1, L'\0');
   wide.resize(static_cast<std::size_t>(
@@ -117,6 +126,21 @@ bool PutFile(const std::string& name, bool append, const std::string& bytes) {
   return std::fclose(file) == 0 && ok;
 #endif
 }
+
+#ifdef STAND_IN_ANSI
+// Opens |name| (but "-") as |mode| says and closes it again; where it
+// cannot, says so.
+bool Opens(const std::string& name, const char* mode) {
+  if (name.empty() || name == "-") return true;
+  std::FILE* file = std::fopen(name.c_str(), mode);
+  if (file == nullptr) {
+    std::fprintf(stderr, "ansienc: cannot open '%s'\n", name.c_str());
+    return false;
+  }
+  std::fclose(file);
+  return true;
+}
+#endif
 
 std::string ReadAll(std::FILE* from) {
   std::string data;
@@ -223,6 +247,21 @@ void Pause(int ms) {
     if (!g_grace) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
+// A process that outlives this one, holds none of its files, and signals
+// the parent after the time given.
+void SignalParentLater(const char* setting) {
+  const int signal_number = std::atoi(setting);
+  const char* blank = std::strchr(setting, ' ');
+  const int ms = blank != nullptr ? std::atoi(blank + 1) : 0;
+  const pid_t parent = ::getppid();
+  if (::fork() != 0) return;
+  ::setsid();
+  const int null = ::open("/dev/null", O_RDWR);
+  for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  ::kill(parent, signal_number);
+  ::_exit(0);
+}
 #else
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 #endif
@@ -272,14 +311,20 @@ int main(int argc, char** argv) {
       input = last;
       output = WithMpc(last);
     }
+#ifdef STAND_IN_ANSI
+    // What it reads and what it writes, by the names it was given.
+    if (!Opens(input, "rb") || !Opens(output, "ab")) return 1;
+#endif
+    const bool from_stdin = input == "-";
+    std::string stream = from_stdin ? ReadAllStdin() : std::string();
     if (std::getenv("STAND_IN_REFUSE_EXISTING") != nullptr && output != "-") {
       if (std::FILE* existing = std::fopen(output.c_str(), "rb")) {
         std::fclose(existing);
         return 72;
       }
     }
-    if (input == "-" || output == "-" || !CopyContentFile(output)) {
-      const std::string stream = input == "-" ? ReadAllStdin() : Stream();
+    if (from_stdin || output == "-" || !CopyContentFile(output)) {
+      if (!from_stdin) stream = Stream();
       if (output == "-") {
         if (std::fwrite(stream.data(), 1, stream.size(), stdout) != stream.size() || std::fflush(stdout) != 0)
           return 70;
@@ -297,6 +342,7 @@ int main(int argc, char** argv) {
   }
   if (const char* linger = std::getenv("STAND_IN_LINGER_MS")) Pause(std::atoi(linger));
 #ifndef _WIN32
+  if (const char* later = std::getenv("STAND_IN_SIGNAL_PARENT_LATER")) SignalParentLater(later);
   if (const char* raise_signal = std::getenv("STAND_IN_RAISE")) {
     ::signal(std::atoi(raise_signal), SIG_DFL);
     ::raise(std::atoi(raise_signal));

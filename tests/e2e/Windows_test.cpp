@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <latch>
+#include <set>
 #include <thread>
 
 #include "tests/e2e/E2eFixture.h"
@@ -65,6 +66,19 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"BlanksAndOptions", {"--verbose", "--quality", "7", "my track.wav", "--tags", "Artist=A"},
                     "mppenc.exe \"--verbose\" \"--quality\" \"7\" \"my track.wav\"",
                     {"--verbose", "--quality", "7", "my track.wav"}, ""},
+        // Backslashes before a closing quote are doubled, as the C runtime
+        // reads them in pairs there; others stay single.
+        CommandCase{"Backslashes",
+                    {"--verbose", "--dir", "C:\\rips\\", "a\\\\b\\", "\\\\server\\share\\", "in.wav", "out.mpc"},
+                    "mppenc.exe \"--verbose\" \"--dir\" \"C:\\rips\\\\\" \"a\\\\b\\\\\" \"\\\\server\\share\\\\\" "
+                    "\"in.wav\" \"out.mpc\"",
+                    {"--verbose", "--dir", "C:\\rips\\", "a\\\\b\\", "\\\\server\\share\\", "in.wav", "out.mpc"},
+                    ""},
+        // An empty argument is no word of the program's command line.
+        CommandCase{"BlanksAndAnEmptyArgument",
+                    {"--verbose", " lead", "two  blanks ", "", "\\ x\\", "in.wav", "out.mpc"},
+                    "mppenc.exe \"--verbose\" \" lead\" \"two  blanks \" \"\\ x\\\\\" \"in.wav\" \"out.mpc\"",
+                    {"--verbose", " lead", "two  blanks ", "\\ x\\", "in.wav", "out.mpc"}, ""},
         CommandCase{"TextInAnyScript", {"--verbose", "Bj\xC3\xB6rk \xE6\x97\xA5\xE6\x9C\xAC.wav", "--tags2", "Tt=1"},
                     "mppenc.exe \"--verbose\" \"Bj\xC3\xB6rk \xE6\x97\xA5\xE6\x9C\xAC.wav\"",
                     {"--verbose", "Bj\xC3\xB6rk \xE6\x97\xA5\xE6\x9C\xAC.wav"}, ""}),
@@ -112,17 +126,21 @@ TEST_F(WindowsRun, FileHeldByAnotherProcess) {
     return FailureText("I/O error 32: " + name + " (the file is in use by another program)");
   };
   const Case cases[] = {
-      // The encoder cannot write it either.
-      {"locked output", "out.mpc", GENERIC_READ, 0, {"in.wav", "out.mpc", "--tags", "Tt=1"}, true,
-       FailureText("The encoder failed with exit code 71: " + encoder_file_)},
+      // An old output that cannot be moved aside would meet the encoder,
+      // which would ask to overwrite it: the run fails before it.
+      {"locked output", "out.mpc", GENERIC_READ, 0, {"in.wav", "out.mpc", "--tags", "Tt=1"}, false,
+       locked("out.mpc")},
+      // A player holds it: reading and writing shared, deleting not.
+      {"output held by a player", "out.mpc", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+       {"in.wav", "out.mpc", "--tags", "Tt=1"}, false, locked("out.mpc")},
       {"locked log file", "log.txt", GENERIC_READ, 0, {"--stderr", "log.txt", "in.wav", "out.mpc"}, false,
        locked("log.txt")},
       {"locked source", "x.ape", GENERIC_READ, 0, {"x.ape", "out.mpc", "--tags2", "Tt=1"}, false,
        locked("x.ape")},
       {"log file held for writing", "log.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
        {"--stderr", "log.txt", "in.wav", "out.mpc"}, true, ""},
-      {"output held for writing", "out.mpc", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-       {"in.wav", "out.mpc", "--tags", "Tt=1"}, true, ""},
+      {"output held for writing, deleting shared", "out.mpc", GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, {"in.wav", "out.mpc", "--tags", "Tt=1"}, true, ""},
   };
   for (const Case& c : cases) {
     WriteWork(c.file, "");
@@ -136,6 +154,32 @@ TEST_F(WindowsRun, FileHeldByAnotherProcess) {
     EXPECT_EQ(r.exit_code, c.out.empty() ? 0 : 1) << c.what;
     EXPECT_EQ(EncoderArgs().has_value(), c.encoder_runs) << c.what;
     std::filesystem::remove(Work(c.file));
+  }
+}
+
+// A name that Windows does not take: the system's own code and words, not
+// "File not found".
+TEST_F(WindowsRun, AnOutputNameWindowsDoesNotTakeIsToldByItsCode) {
+  env_ = {"STAND_IN_NO_STREAM=1"};
+  const ProcessResult r = Run({"in.wav", "out|x.mpc", "--tags2", "Title=T"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText("I/O error 123: out|x.mpc (the file name is not valid)"));
+}
+
+// The log is compared with the encoder's files by full name, as Windows
+// compares names: in any letter case, whether or not the file is there yet.
+TEST_F(WindowsRun, ALogNamedAsTheOutputInAnyLetterCaseIsRefused) {
+  MakeDirectory(Work("music"));
+  for (const Args& args : {Args{"--stderr", "NEW.MPC", "in.wav", "new.mpc"},
+                           Args{"--stderr", ".\\music\\..\\New.mpc", "in.wav", "new.mpc"},
+                           Args{"--stderr", "OUT.mpc", "in.wav", "music\\out.mpc"}}) {
+    SCOPED_TRACE(args[1]);
+    const ProcessResult r = Run(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out.rfind("Invalid filename: ", 0), 0u) << r.out;
+    EXPECT_FALSE(EncoderArgs());
+    EXPECT_FALSE(FileExists(Work("new.mpc")));
+    EXPECT_FALSE(FileExists(Work("music\\out.mpc")));
   }
 }
 
@@ -263,6 +307,40 @@ TEST_F(WindowsRun, LongCommandLinesReachTheTagWhole) {
   }
 }
 
+// Every encoder argument gains its quotes, so a command line within the
+// limit can give an encoder line past it.  Windows takes 32,767 characters
+// with the line's end: one more and the run fails before the encoder starts,
+// saying by how much.
+TEST_F(WindowsRun, AnEncoderCommandLinePastTheLimitStartsNoEncoder) {
+  for (const int length : {32766, 32767, 32800}) {
+    SCOPED_TRACE(length);
+    std::filesystem::remove(In(root_, "record"));
+    // "mppenc.exe", a blank and "a" in quotes for each short argument, one
+    // longer one to the exact length, then the input and output.
+    const std::string fixed = "mppenc.exe \"in.wav\" \"out.mpc\"";
+    const int shorts = (length - static_cast<int>(fixed.size()) - 4) / 4;
+    const std::string longer(static_cast<std::size_t>(length - static_cast<int>(fixed.size()) - 4 * shorts - 3), 'b');
+    ProcessOptions options;
+    for (int i = 0; i < shorts; ++i) options.raw_arguments += "a ";
+    options.raw_arguments += longer + " in.wav out.mpc --tags2 Title=T";
+    const ProcessResult r = Run({}, options);
+    if (length <= 32766) {
+      EXPECT_EQ(r.exit_code, 0) << r.out;
+      EXPECT_EQ(EncoderCommandLine().size(), static_cast<std::size_t>(length));
+      ASSERT_TRUE(EncoderArgs().has_value());
+      EXPECT_EQ(EncoderArgs()->size(), static_cast<std::size_t>(shorts + 3));
+      EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "T"}}));
+    } else {
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.out, FailureText("The encoder's command line is " + std::to_string(length) + " characters long, " +
+                                   std::to_string(length - 32766) + " more than Windows allows"));
+      EXPECT_FALSE(EncoderArgs().has_value());
+      EXPECT_FALSE(FileExists(Work("out.mpc")));
+    }
+    std::filesystem::remove(Work("out.mpc"));
+  }
+}
+
 // Names past the 260 characters of the old limit.
 TEST_F(WindowsRun, APathOf300Characters) {
   std::string folder = std::string(100, 'd') + "\\" + std::string(100, 'e') + "\\" + std::string(60, 'f');
@@ -276,21 +354,27 @@ TEST_F(WindowsRun, APathOf300Characters) {
   EXPECT_EQ(bytes, kStream + ApeTagBytes(2, {{"Title", "T"}}));
 }
 
-// A copy of the program whose manifest entry for the code page is disabled
-// runs as on Windows before 10 version 1903, in the system's ANSI code page:
-// text comes out exact all the same.  The others run this under 1252; a
+// A copy of the program in |bin| whose manifest entry for the code page is
+// disabled: it runs as on Windows before 10 version 1903, in the system's
+// ANSI code page.
+std::string ManifestDisabledCopy(const std::string& bin) {
+  std::string exe = ReadFileBytes(BuiltProgram(ZORBANT_EXE));
+  int disabled = 0;
+  for (std::size_t at; (at = exe.find("activeCodePage")) != std::string::npos; ++disabled)
+    exe.replace(at, 14, "disabledCodePg");
+  EXPECT_EQ(disabled, 2);  // its opening and closing tag
+  const std::string copy = bin + "\\zorbant_ansi.exe";
+  WriteFileBytes(copy, exe);
+  return copy;
+}
+
+// Text comes out exact all the same.  The others run this under 1252; a
 // ctest entry under a Japanese locale, code page 932.
 class AnsiCodePage : public E2eTest {
  protected:
   void SetUp() override {
     E2eTest::SetUp();
-    std::string exe = ReadFileBytes(BuiltProgram(ZORBANT_EXE));
-    int disabled = 0;
-    for (std::size_t at; (at = exe.find("activeCodePage")) != std::string::npos; ++disabled)
-      exe.replace(at, 14, "disabledCodePg");
-    ASSERT_EQ(disabled, 2);  // its opening and closing tag
-    program_ = In(bin_, "zorbant_ansi.exe");
-    WriteFileBytes(program_, exe);
+    program_ = ManifestDisabledCopy(bin_);
   }
 };
 
@@ -316,14 +400,125 @@ TEST_F(AnsiCodePage, TextComesOutExactInAnyCodePage) {
       const std::string output = c.folder + "\\" + c.title + ".mpc";
       const ProcessResult r = Run({"--verbose", "--stderr", "log.txt", "in.wav", output, option, "Title=" + c.title});
       EXPECT_EQ(r.exit_code, 0) << r.out;
-      EXPECT_EQ(EncoderCommandLine(),
-                "mppenc.exe --stderr \"" + c.folder + "\\log.txt\" \"--verbose\" \"in.wav\" \"" + output + "\"");
       // A version 1.0 tag gets the same bytes as with the code page UTF-8.
       EXPECT_EQ(ReadWork(output), kStream + ApeTagBytes(option[6] == '2' ? 2 : 1, {{"Title", c.title}}));
-      EXPECT_NE(ReadWork(c.folder + "\\log.txt").find("Title        = " + c.title + "\r\n"), std::string::npos);
+      // The report names the files as they are (the encoder may get short
+      // names for them: see AnsiEncoder).
+      const std::string log = ReadWork(c.folder + "\\log.txt");
+      const std::string command =
+          "mppenc.exe --stderr \"" + c.folder + "\\log.txt\" \"--verbose\" \"in.wav\" \"" + output + "\"";
+      EXPECT_NE(log.find("mppenc string: " + command + "\r\n"), std::string::npos) << log;
+      EXPECT_NE(log.find("Title        = " + c.title + "\r\n"), std::string::npos);
     }
   }
 }
+
+// An encoder built for the system's code page alone gets a "?" for each
+// character outside it and cannot open such a name: the program hands it
+// short names, and a name of its own for a new output, with the program as
+// it is and with the copy that runs in the ANSI code page.  The others run
+// this under 1252; a ctest entry under a Japanese locale, code page 932.
+class AnsiEncoder : public E2eTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    std::filesystem::copy_file(BuiltProgram(STAND_IN_ANSI_EXE), encoder_file_,
+                               std::filesystem::copy_options::overwrite_existing);
+    if (GetParam()) program_ = ManifestDisabledCopy(bin_);
+  }
+
+  // The names in |folder| of work/.
+  std::set<std::string> FilesIn(const std::string& folder) const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(Work(folder)))) {
+      const std::u8string name = entry.path().filename().u8string();
+      names.insert(std::string(name.begin(), name.end()));
+    }
+    return names;
+  }
+
+  // Whether the encoder got every word whole: a character its code page
+  // lacks becomes "?".
+  bool EncoderGotWholeWords() const {
+    const auto words = EncoderArgs();
+    if (!words) return false;
+    for (const std::string& word : *words)
+      if (word.find('?') != std::string::npos) return false;
+    return true;
+  }
+};
+
+TEST_P(AnsiEncoder, NamesInAnyScriptEncodeAndAreTagged) {
+  struct Case {
+    const char* script;
+    std::string folder, name;
+  };
+  const Case cases[] = {
+      {"Japanese", "\xE8\xA1\xA8\xE3\x82\xBD", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E 01"},  // 表ソ, 日本語 01
+      // Привет, Мир 02
+      {"Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "\xD0\x9C\xD0\xB8\xD1\x80 02"},
+      {"emoji", "\xF0\x9F\x8E\xB5", "\xF0\x9F\x98\x80 03"},
+      {"folder only", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 2", "track 04"},
+      {"Latin", "Bj\xC3\xB6rk", "J\xC3\xB3ga 05"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    MakeDirectory(Work(c.folder));
+    const std::string input = c.folder + "\\" + c.name + ".wav", output = c.folder + "\\" + c.name + ".mpc";
+    WriteWork(input, "RIFF");
+    const std::set<std::string> expected_files{c.name + ".wav", c.name + ".mpc", "log.txt"};
+    // The input and the output given, the log beside the output; the input
+    // alone (the output is its name with ".mpc"); a re-rip, and one whose
+    // encoder fails, which leaves the old file.
+    struct Call {
+      const char* what;
+      std::vector<std::string> args;
+      int version;
+      int exit_code;
+    };
+    const Call calls[] = {
+        {"input and output", {"--stderr", "log.txt", input, output, "--tags2", "Title=" + c.name}, 2, 0},
+        {"input alone", {"--stderr", "log.txt", input, "--tags", "Title=" + c.name}, 1, 0},
+        {"re-rip", {"--stderr", "log.txt", input, output, "--tags2", "Title=" + c.name}, 2, 0},
+        {"failed re-rip", {"--stderr", "log.txt", input, output, "--tags", "Title=" + c.name}, 2, 1},
+    };
+    for (const Call& call : calls) {
+      SCOPED_TRACE(call.what);
+      std::filesystem::remove(In(root_, "record"));
+      ProcessOptions options;
+      if (call.exit_code != 0) options.env = {"STAND_IN_EXIT=3"};
+      const ProcessResult r = Run(call.args, options);
+      EXPECT_EQ(r.exit_code, call.exit_code) << r.out << r.err;
+      EXPECT_TRUE(EncoderGotWholeWords());
+      EXPECT_EQ(ReadWork(output), kStream + ApeTagBytes(call.version, {{"Title", c.name}}));
+      EXPECT_EQ(CountOf(ReadWork(c.folder + "\\log.txt"), "stand-in encoder ran\r\n"), 1);
+      EXPECT_EQ(FilesIn(c.folder), expected_files);
+      std::filesystem::remove(std::filesystem::u8path(Work(c.folder + "\\log.txt")));
+    }
+  }
+}
+
+// A name outside every ANSI code page that has no short name (here: no file
+// of that name) is told before the encoder runs, where the report goes.
+TEST_P(AnsiEncoder, ANameWithoutAShortOneIsToldBeforeTheEncoderRuns) {
+  const std::string input = "\xEC\x9D\x8C\xEC\x95\x85 \xF0\x9F\x98\x80.wav";  // 음악 😀
+  const std::string line =
+      "This name holds characters outside the system's code page that the encoder may not take, and no short name "
+      "can stand in for it: " + input + "\r\n";
+  ProcessResult r = Run({input, "out.mpc", "--tags2", "Title=T"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 1: " + encoder_file_));
+  const std::string::size_type told = r.err.find(line), failed = r.err.find("ansienc: cannot open '");
+  EXPECT_NE(told, std::string::npos) << r.err;
+  EXPECT_LT(told, failed) << r.err;
+  r = Run({"--stderr", "log.txt", input, "out.mpc", "--tags2", "Title=T"});
+  EXPECT_EQ(ReadWork("log.txt"), line + "stand-in encoder ran\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, AnsiEncoder, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ManifestDisabled" : "AsBuilt";
+                         });
 
 }  // namespace
 }  // namespace zorbant::testing

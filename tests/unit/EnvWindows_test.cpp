@@ -286,6 +286,122 @@ TEST_F(WindowsEnvTest, FilesHeldForAMomentAreTriedAgain) {
   EXPECT_LT(::GetTickCount64() - start, 500u);
 }
 
+// What the tries are for: a file that another program holds.  Access denied
+// is tried again only for a file whose delete is pending; denied for good
+// (no rights, read-only, a folder, no file at all) it fails at once.
+TEST_F(WindowsEnvTest, AccessDeniedIsTriedAgainOnlyForAPendingDelete) {
+  WriteFileBytes("there", "x");
+  const std::wstring there = win32::WideOf(Path("there")), missing = win32::WideOf(Path("missing"));
+  const std::wstring folder = win32::WideOf(dir_);
+  struct Case {
+    const char* what;
+    std::wstring path;
+    DWORD error;
+    int fails;  // before the call succeeds
+    int tries;
+  };
+  const Case cases[] = {
+      {"denied, a file", there, ERROR_ACCESS_DENIED, 99, 1},
+      {"denied, no file", missing, ERROR_ACCESS_DENIED, 99, 1},
+      {"denied, a folder", folder, ERROR_ACCESS_DENIED, 99, 1},
+      {"not found", there, ERROR_FILE_NOT_FOUND, 99, 1},
+      {"sharing violation", there, ERROR_SHARING_VIOLATION, 99, win32::kRetries + 1},
+      {"lock violation", there, ERROR_LOCK_VIOLATION, 2, 3},
+      {"delete pending", missing, ERROR_DELETE_PENDING, 2, 3},
+  };
+  for (const Case& c : cases) {
+    int tries = 0;
+    const bool done = win32::RetryWhileHeld({c.path}, [&] {
+      if (tries++ < c.fails) {
+        ::SetLastError(c.error);
+        return false;
+      }
+      return true;
+    });
+    const DWORD error = ::GetLastError();
+    EXPECT_EQ(tries, c.tries) << c.what;
+    EXPECT_EQ(done, c.fails < c.tries) << c.what;
+    if (!done) {
+      EXPECT_EQ(error, c.error) << c.what;
+    }
+  }
+}
+
+// A file that was deleted while another program has it open stays until
+// that program lets go, and no file of its name can be made meanwhile: the
+// new one is waited for.
+TEST_F(WindowsEnvTest, AFileWhoseDeleteIsPendingIsWaitedFor) {
+  WriteFileBytes("pending", "old");
+  const std::string name = Path("pending");
+  HANDLE held = ::CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(::DeleteFileA(name.c_str()));
+  if (!win32::DeletePending(win32::WideOf(name))) {
+    ::CloseHandle(held);
+    GTEST_SKIP() << "this system opens a file whose delete is pending (Wine)";
+  }
+  std::thread release([&] {
+    ::Sleep(300);
+    ::CloseHandle(held);
+  });
+  std::unique_ptr<File> file;
+  const Status created = env_->Create(name, &file);
+  release.join();
+  EXPECT_TRUE(created.ok()) << created.Message();
+  file.reset();
+  EXPECT_EQ(ReadFileBytes(name), "");
+}
+
+// What a program of the system's code page gets whole: under 1252 Latin
+// text, under 932 Japanese and Cyrillic; never a lone surrogate, nor a
+// character best fitted to a look-alike.
+TEST(WindowsCodePage, WhatFitsTheSystemsAnsiCodePage) {
+  const unsigned code_page = win32::SystemAnsiCodePage();
+  if (code_page != 1252 && code_page != 932) GTEST_SKIP() << "code page " << code_page;
+  struct Case {
+    std::string text;
+    bool in_1252, in_932;
+  };
+  const Case cases[] = {
+      {"C:\\rip\\in.wav", true, true},
+      {"Bj\xC3\xB6rk \xE2\x82\xAC", true, false},                   // Björk €
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", false, true},        // 日本語
+      {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", false, true},  // Привет
+      {"\xC4\x80", false, false},                                  // Ā: A in a best fit
+      {"\xF0\x9F\x98\x80", false, false},                          // 😀
+      {"a\xED\xA0\x80" "b", false, false},                         // a lone surrogate
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(win32::FitsAnsiCodePage(c.text), code_page == 1252 ? c.in_1252 : c.in_932) << c.text;
+}
+
+// Short names of files and folders in any script, and none for a file that
+// is not there.
+TEST_F(WindowsEnvTest, ShortNamesOfFilesAndFolders) {
+  const std::string folder = Path("\xE6\x97\xA5\xE6\x9C\xAC");  // 日本
+  ASSERT_TRUE(::CreateDirectoryW(win32::WideOf(folder).c_str(), nullptr));
+  const std::string file = folder + "\\\xD0\x9C\xD0\xB8\xD1\x80 01.wav";  // Мир 01.wav
+  WriteFileBytes(file.substr(dir_.size()), "RIFF");
+  WriteFileBytes("plain.wav", "RIFF");
+  const std::string short_file = env_->ShortName(file), short_folder = env_->ShortName(folder);
+  if (short_file == file) GTEST_SKIP() << "this volume keeps no short names";
+  for (const std::string& name : {short_file, short_folder}) {
+    EXPECT_TRUE(win32::FitsAnsiCodePage(name)) << name;
+    EXPECT_EQ(name.find_first_of("?*"), std::string::npos) << name;
+  }
+  EXPECT_TRUE(env_->SameFile(short_file, file));
+  EXPECT_TRUE(env_->IsPlainFile(short_file));
+  EXPECT_EQ(ReadFileBytes(short_file), "RIFF");
+  EXPECT_EQ(short_file.rfind(short_folder + "\\", 0), 0u) << short_file;
+  EXPECT_FALSE(env_->IsPlainFile(short_folder));
+  EXPECT_TRUE(env_->Exists(short_folder));
+  EXPECT_EQ(env_->ShortName(Path("missing.wav")), "");
+  EXPECT_TRUE(env_->SameFile(env_->ShortName(Path("plain.wav")), Path("plain.wav")));
+  ::DeleteFileW(win32::WideOf(file).c_str());
+  ::RemoveDirectoryW(win32::WideOf(folder).c_str());
+}
+
 TEST_F(WindowsEnvTest, Delete) {
   WriteFileBytes("gone", "x");
   ASSERT_TRUE(env_->Exists(Path("gone")));
@@ -449,11 +565,23 @@ TEST_F(WindowsEnvTest, AConsoleWithoutAWindowIsNoPersonsConsole) {
   HANDLE file = CreateInheritable(Path("input.txt"));
   for (HANDLE input : {read, file}) {
     StdHandleRedirect redirect(STD_INPUT_HANDLE, input);
-    EXPECT_FALSE(Env::Default()->StdinIsInteractive());
+    EXPECT_FALSE(Env::Default()->ConsoleClosesWithProgram());
   }
   ::CloseHandle(read);
   ::CloseHandle(write);
   ::CloseHandle(file);
+}
+
+// A console made for the program closes with it: only there would its
+// message vanish.  One that another program shares (cmd.exe, a batch file,
+// a console ripper) stays open, and no one need press Enter.
+TEST_F(WindowsEnvTest, AConsoleSharedWithAnotherProgramStaysOpen) {
+  DWORD code = 0;
+  ASSERT_NO_FATAL_FAILURE(RunInAHiddenConsole("alone", &code));
+  if (code == 0) GTEST_SKIP() << "the child got no console";
+  EXPECT_EQ(code, 1u);
+  ASSERT_NO_FATAL_FAILURE(RunInAHiddenConsole("shared", &code));
+  EXPECT_EQ(code, 2u);
 }
 
 // A console shows characters, whatever its code page: the text goes in as
@@ -671,6 +799,29 @@ TEST(WindowsPath, LongNamesAreMadeAbsoluteCleanedUpAndMarked) {
   if (folder.size() >= 2 && folder[1] == L':') {
     EXPECT_EQ(win32::SystemPath(tail), L"\\\\?\\" + folder + wide_tail);
   }
+}
+
+// What counts is the length of the full name: a short name in a deep current
+// folder is as long as its folder makes it.
+TEST_F(WindowsEnvTest, AShortNameInADeepFolderIsALongName) {
+  std::wstring deep = L"\\\\?\\" + win32::WideOf(dir_.substr(0, dir_.size() - 1));
+  for (int i = 0; i < 3; ++i) {
+    deep += L"\\" + std::wstring(90, L'd');
+    ASSERT_TRUE(::CreateDirectoryW(deep.c_str(), nullptr));
+  }
+  wchar_t before[MAX_PATH + 1];
+  ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH + 1, before), 0u);
+  EXPECT_EQ(win32::SystemPath("x.mpc"), L"x.mpc");
+  if (!::SetCurrentDirectoryW(deep.c_str())) GTEST_SKIP() << "no current folder this long here";
+  EXPECT_EQ(win32::SystemPath("x.mpc"), deep + L"\\x.mpc");
+  EXPECT_EQ(win32::SystemPath("..\\y.mpc"), deep.substr(0, deep.rfind(L'\\')) + L"\\y.mpc");
+  std::unique_ptr<File> file;
+  EXPECT_TRUE(env_->Create("x.mpc", &file).ok());
+  file.reset();
+  EXPECT_TRUE(env_->Exists("x.mpc"));
+  EXPECT_TRUE(env_->Delete("x.mpc").ok());
+  ASSERT_TRUE(::SetCurrentDirectoryW(before));
+  for (int i = 0; i < 3; ++i, deep.resize(deep.rfind(L'\\'))) ::RemoveDirectoryW(deep.c_str());
 }
 
 // Parallel runs and their encoders write into one log: it is shared for

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "app/FailurePath.h"
@@ -73,12 +74,25 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"a:\x81:b.c", "\\:", ".c", "a:\x81:b.mpc", "a:", ShiftJisLeadByte},
         NameCase{"d\\\x81", "\\:", "", "d\\\x81.mpc", "d\\", ShiftJisLeadByte}));
 
-TEST(QuoteArgument, DoublesQuotesAndSplitEncoderCommandUndoesIt) {
-  EXPECT_EQ(QuoteArgument("a b"), "\"a b\"");
-  EXPECT_EQ(QuoteArgument("say \"hi\""), "\"say \"\"hi\"\"\"");
-  EXPECT_EQ(QuoteArgument(""), "\"\"");
+// Each word as it stands in the encoder's command line, and back.
+TEST(QuoteArgument, QuotesAsTheCRuntimeCutsAndSplitEncoderCommandUndoesIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a b", "\"a b\""},
+      {"", "\"\""},
+      {"C:\\rips\\", "\"C:\\rips\\\\\""},
+      {"a\\\\b\\", "\"a\\\\b\\\\\""},
+      {"\\\\server\\share\\", "\"\\\\server\\share\\\\\""},
+      {"\\", "\"\\\\\""},
+      {"a\\b", "\"a\\b\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"a\\\"b", "\"a\\\\\\\"b\""},
+      {"end\\\\\"", "\"end\\\\\\\\\\\"\""},
+  };
+  for (const auto& [word, quoted] : cases) EXPECT_EQ(QuoteArgument(word), quoted) << word;
+
   const std::vector<std::string> words{"mppenc.exe", "--stderr", "log dir/l.txt", "\"", "\"\"", "a\"b",
-                                       " lead", "tab\there", "new\r\nline", "", "end\""};
+                                       " lead", "tab\there", "new\r\nline", "", "end\"", "C:\\rips\\",
+                                       "\\\\server\\share\\", "a\\\\b\\", "\\\"", "\\\\\\", "x\\ y"};
   std::string line = words[0];
   for (std::size_t i = 1; i < words.size(); ++i) {
     line += ' ';
@@ -86,7 +100,19 @@ TEST(QuoteArgument, DoublesQuotesAndSplitEncoderCommandUndoesIt) {
   }
   EXPECT_EQ(SplitEncoderCommand(line), words);
   EXPECT_EQ(SplitEncoderCommand("  mppenc.exe   \"x\"  "), std::vector<std::string>({"mppenc.exe", "x"}));
+  EXPECT_EQ(SplitEncoderCommand("mppenc.exe a\\b\\ \\\"c"), std::vector<std::string>({"mppenc.exe", "a\\b\\", "\"c"}));
   EXPECT_EQ(SplitEncoderCommand(""), std::vector<std::string>());
+#ifdef _WIN32
+  // The system's own cut, which the C runtimes follow, gives the same words.
+  const auto wide = [](const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); };
+  int count = 0;
+  const std::wstring wide_line = wide(line);
+  LPWSTR* cut = ::CommandLineToArgvW(wide_line.c_str(), &count);
+  ASSERT_NE(cut, nullptr);
+  ASSERT_EQ(static_cast<std::size_t>(count), words.size());
+  for (int i = 1; i < count; ++i) EXPECT_EQ(cut[i], wide(words[i])) << words[i];
+  ::LocalFree(cut);
+#endif
 }
 
 // With the platform's own delimiters.

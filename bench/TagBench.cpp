@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "apetag/ApeTag.h"
+#include "apetag/FileValue.h"
 #include "bench/BenchFiles.h"
 #include "bench/CountingEnv.h"
 
@@ -150,8 +151,23 @@ void BM_RewriteFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_RewriteFloor)->ArgName("MiB")->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
-// An ".APE" source whose tag holds a cover of range(0) MiB: its tag is read
-// and written into the encoder's output, as a run that merges it does.
+// Bytes of a picture of |size| bytes, not all alike.
+std::string PictureBytes(std::int64_t size) {
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+  return bytes;
+}
+
+// The encoder's output, fresh for each round (outside the time): no tag yet.
+void FreshOutput(benchmark::State& state, const std::string& output) {
+  state.PauseTiming();
+  std::filesystem::resize_file(output, 4096);
+  state.ResumeTiming();
+}
+
+// An ".APE" source whose tag holds a cover of range(0) MiB (none for 0): its
+// tag is read and written into the encoder's output, as a run that merges
+// it does.  The cover stays in the source until it is copied.
 void BM_SourceTagWithLargeCover(benchmark::State& state) {
   ScratchDir dir;
   const std::string source = dir.File("track.ape"), output = dir.File("track.mpc");
@@ -159,25 +175,75 @@ void BM_SourceTagWithLargeCover(benchmark::State& state) {
   {
     TApeTag tag;
     FillFiveItems(tag);
-    std::string cover(static_cast<std::size_t>(state.range(0) * kMiB), '\0');
-    for (std::size_t i = 0; i < cover.size(); ++i) cover[i] = static_cast<char>((i * 2654435761u) >> 13);
-    tag.SetValue("Cover Art (Front)", TTagValue::ByteArray(std::move(cover)));
+    if (state.range(0) > 0) {
+      tag.SetValue("Cover Art (Front)",
+                   TTagValue::ByteArray(std::string("cover.jpg\0", 10) + PictureBytes(state.range(0) * kMiB)));
+    }
     tag.WriteToFile(source);
   }
   MakeAudioFile(output, 4096, /*sparse=*/false);
   for (auto _ : state) {
-    // The encoder's output, fresh: no tag yet.
-    state.PauseTiming();
-    std::filesystem::resize_file(output, 4096);
-    state.ResumeTiming();
+    FreshOutput(state, output);
     TApeTag tag;
-    tag.ReadFromFile(source);
+    tag.ReadFromFile(source, TLargeValues::kLeftInFile);
     tag.SetValue("Comment", TTagValue::AnsiText("ripped"));
     tag.WriteToFile(output);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0) * kMiB);
 }
-BENCHMARK(BM_SourceTagWithLargeCover)->ArgName("MiB")->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SourceTagWithLargeCover)->ArgName("MiB")->Arg(0)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// Five items and a cover taken from a picture file of range(0) MiB (none
+// for 0), written into the encoder's output, as a run with
+// "Cover Art (Front)=@cover.jpg" does.  The program takes pictures of up
+// to 64 MiB; the library, asked to, takes the 100 MiB one too.
+void BM_CoverFromFile(benchmark::State& state) {
+  ScratchDir dir;
+  const std::string picture = dir.File("cover.jpg"), output = dir.File("track.mpc");
+  MakeAudioFile(picture, state.range(0) * kMiB, /*sparse=*/false);
+  MakeAudioFile(output, 4096, /*sparse=*/false);
+  for (auto _ : state) {
+    FreshOutput(state, output);
+    TApeTag tag;
+    FillFiveItems(tag);
+    if (state.range(0) > 0) {
+      const TFileValue cover = BinaryValueOfFile(picture, 128 * kMiB, *Env::Default());
+      if (cover.fault != TFileValueFault::kNone) state.SkipWithError("the picture cannot be read");
+      tag.SetValue("Cover Art (Front)", cover.value);
+    }
+    tag.WriteToFile(output);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * kMiB);
+}
+BENCHMARK(BM_CoverFromFile)->ArgName("MiB")->Arg(0)->Arg(1)->Arg(10)->Arg(64)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The floor of those copies: range(0) MiB of one file appended to another in
+// the kernel.
+void BM_CoverCopyFloor(benchmark::State& state) {
+  ScratchDir dir;
+  const std::string picture = dir.File("cover.jpg"), output = dir.File("track.mpc");
+  MakeAudioFile(picture, state.range(0) * kMiB, /*sparse=*/false);
+  MakeAudioFile(output, 4096, /*sparse=*/false);
+  for (auto _ : state) {
+    FreshOutput(state, output);
+    const int in = ::open(picture.c_str(), O_RDONLY);
+    const int out = ::open(output.c_str(), O_WRONLY);
+    ::lseek(out, 0, SEEK_END);
+    loff_t at = 0;
+    for (std::int64_t left = state.range(0) * kMiB; left > 0;) {
+      const ssize_t done = ::copy_file_range(in, &at, out, nullptr, static_cast<std::size_t>(left), 0);
+      if (done <= 0) {
+        state.SkipWithError("copy_file_range failed");
+        break;
+      }
+      left -= done;
+    }
+    ::close(out);
+    ::close(in);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * kMiB);
+}
+BENCHMARK(BM_CoverCopyFloor)->ArgName("MiB")->Arg(1)->Arg(10)->Arg(64)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zorbant::bench

@@ -18,6 +18,7 @@ void ScanArguments(TRunState& state, const std::vector<std::string>& arguments) 
       if (argument.empty()) continue;  // no item, where a command line can hold one at all
       if (argument.find('=') == std::string::npos) state.LooseWords.push_back(argument);
       TTagItemText item = SplitTagItem(argument);
+      if (argument[0] == '=' && !item.Value.empty()) state.KeylessValues.push_back(item.Value);
       state.Tag->SetValue(item.Key, TTagValue::AnsiText(std::move(item.Value)));
       continue;
     }

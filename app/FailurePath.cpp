@@ -6,18 +6,26 @@ namespace zorbant {
 
 void WaitForEnter(Env& env) { env.ReadStdinLine(); }
 
-int ReportFailure(Env& env, const TFailureTarget& target, const std::string& message) {
+int ReportFailure(Env& env, const TFailureTarget& target, const std::string& message,
+                  const std::vector<std::string>& outcome) {
+  // A ripper that runs us in its own console or window, hidden or not,
+  // would wait here for good, and the tracks after this one with it.
+  const bool wait = env.ConsoleClosesWithProgram();
   std::string text = message;
   text += kLineEnd;
-  text += kPressEnter;
-  text += kLineEnd;
+  for (const std::string& line : outcome) {
+    text += line;
+    text += kLineEnd;
+  }
+  if (wait) {
+    text += kPressEnter;
+    text += kLineEnd;
+  }
   // Text in the stream would corrupt the audio; a message that standard
   // output cannot take must still reach someone.
   bool shown = target.ConsoleOk && !target.StreamOnStdout && env.WriteStdout(text).ok();
   if (!shown) shown = env.WriteStderr(text).ok();
-  // A ripper that hides the console or holds standard input open would
-  // otherwise wait here for good.
-  if (shown && env.StdinIsInteractive()) WaitForEnter(env);
+  if (shown && wait) WaitForEnter(env);
   return 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Env.h"
 #include "platform/Failure.h"
@@ -15,11 +16,14 @@ struct TFailureTarget {
   bool StreamOnStdout = false;    // standard output carries the encoder's stream
 };
 
-// Shows |message| and "Press Enter to exit" on standard output, or on
-// standard error when standard output carries the stream or cannot take
-// them; waits for one line only when a person can type it.  Gives the exit
+// Shows |message|, then |outcome| (what became of the output, one line
+// each; may be empty) on standard output, or on standard error when
+// standard output carries the stream or cannot take them.  Where the
+// console would close with the program (Env::ConsoleClosesWithProgram),
+// "Press Enter to exit" follows, and one line is read.  Gives the exit
 // code 1.
-int ReportFailure(Env& env, const TFailureTarget& target, const std::string& message);
+int ReportFailure(Env& env, const TFailureTarget& target, const std::string& message,
+                  const std::vector<std::string>& outcome = {});
 
 // Reads one line of standard input (Env::ReadStdinLine).
 void WaitForEnter(Env& env);

@@ -8,6 +8,8 @@ namespace {
 // Quotes help only where the shell cut a placeholder at its blanks; other
 // keys must change.
 constexpr char kQuoteHint[] = "Put every \"Key=Value\" in double quotes.";
+// "Put the encoder's options and the file names before --tags2."
+constexpr char kOrderHint[] = "Put the encoder's options and the file names before ";
 constexpr char kNameHint[] = "Give the field a name.";
 constexpr char kRenameHint[] = "Give the field another name.";
 constexpr char kShortenHint[] = "Shorten the key.";
@@ -52,7 +54,7 @@ std::string LeftOutItemLine(const TApeTag& tag, std::int32_t index) {
   return "Left out of the tag: key \"" + key + "\" " + why + ", value \"" + text + "\". " + hint;
 }
 
-std::string LooseWordsLine(const std::vector<std::string>& words) {
+std::string LooseWordsLine(const std::vector<std::string>& words, bool misplaced, std::string_view tag_option) {
   std::string line = "Left out of the tag: words without a key: ";
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) line += ", ";
@@ -61,18 +63,36 @@ std::string LooseWordsLine(const std::vector<std::string>& words) {
     line += '"';
   }
   line += ". ";
-  line += kQuoteHint;
+  if (misplaced) {
+    line += kOrderHint;
+    line += tag_option;
+    line += '.';
+  } else {
+    line += kQuoteHint;
+  }
   return line;
 }
 
-void WarnOfLeftOutItems(const TApeTag& tag, const std::vector<std::string>& loose_words, TReportChannel& channel) {
+std::string KeylessValueLine(const std::string& value) {
+  return "Left out of the tag: key \"\" is empty, value \"" + OnOneLine(value) + "\". " + kNameHint;
+}
+
+void WarnOfLeftOutItems(const TApeTag& tag, const TKeylessItems& keyless, TReportChannel& channel) {
+  const bool from_command_line = !keyless.LooseWords.empty() || !keyless.Values.empty();
+  if (!keyless.LooseWords.empty()) {
+    // Options and file names after the tag option: the encoder's arguments
+    // came last, as some rippers put them.
+    bool misplaced = false;
+    for (const std::string& word : keyless.LooseWords) {
+      if (word[0] == '-' || tag.env().Exists(word)) misplaced = true;
+    }
+    channel.WriteLine(LooseWordsLine(keyless.LooseWords, misplaced, keyless.TagOption));
+  }
+  for (const std::string& value : keyless.Values) channel.WriteLine(KeylessValueLine(value));
   for (std::int32_t i = 0; i < tag.Count(); ++i) {
     if (!IsLeftOut(tag.Items[static_cast<std::size_t>(i)])) continue;
-    if (!loose_words.empty() && tag.GetKey(i).empty()) {
-      channel.WriteLine(LooseWordsLine(loose_words));
-    } else {
-      channel.WriteLine(LeftOutItemLine(tag, i));
-    }
+    if (from_command_line && tag.GetKey(i).empty()) continue;  // told above
+    channel.WriteLine(LeftOutItemLine(tag, i));
   }
 }
 

@@ -1,12 +1,13 @@
 #include "app/OutputAside.h"
 
+#include "app/FailurePath.h"
+
 namespace zorbant {
 namespace {
 
 constexpr char kAsideSuffix[] = ".zorbant-old";
-// Asides that earlier runs left behind are never overwritten; past this
-// many the run goes on without one.
-constexpr int kAsideTries = 9;
+constexpr char kFolderNotWritable[] = "the folder may not be written";
+constexpr char kIsFolder[] = "it is a folder";
 
 }  // namespace
 
@@ -19,36 +20,72 @@ std::string AsideName(const std::string& name, int n) {
   return aside;
 }
 
-TOutputAside::TOutputAside(Env& env, const std::string& name) : env_(env), name_(name) {
+TOutputAside::TOutputAside(Env& env, const std::string& name, bool certain) : env_(env), name_(name), file_(name) {
   existed_ = env_.Exists(name_);
-  // A folder or a device under the name would stay renamed: the delete
-  // that ends a re-rip takes files only.
-  if (!existed_ || !env_.IsPlainFile(name_)) return;
-  for (int n = 1; n <= kAsideTries; ++n) {
-    const std::string aside = AsideName(name_, n);
-    const Status moved = env_.Rename(name_, aside);
+  if (!existed_) {
+    // The old file of an earlier run that ended before its encoder wrote.
+    for (int n = 1; env_.Exists(AsideName(file_, n)); ++n) earlier_.push_back(AsideName(file_, n));
+    return;
+  }
+  // Written through, as the encoder alone writes through it.
+  if (std::string target = env_.LinkTarget(name_); !target.empty()) file_ = std::move(target);
+  if (env_.IsFolder(file_)) {
+    if (!certain) return;
+    // What the encoder would meet: the system's own failure for a folder.
+    std::unique_ptr<File> folder;
+    Status why = env_.OpenExisting(file_, FileAccess::kReadWrite, &folder);
+    if (why.ok()) why = Status::Error(kAccessDenied);
+    const EInOutError failure(why);
+    ThrowAbout(EInOutError(failure.ErrorCode(), failure.BareMessage(),
+                           failure.Detail().empty() ? kIsFolder : failure.Detail()),
+               name_);
+  }
+  // A device under the name would stay renamed: the delete that ends a
+  // re-rip takes files only.
+  if (!env_.IsPlainFile(file_)) return;
+  // Asides that earlier runs left behind are never overwritten: the next
+  // free name is taken.
+  for (int n = 1;; ++n) {
+    const std::string aside = AsideName(file_, n);
+    const Status moved = env_.Rename(file_, aside);
     if (moved.ok()) {
       aside_ = aside;
       return;
     }
-    // A read-only folder, a file held open: the run goes on without.
-    if (!moved.IsAlreadyExists()) return;
+    if (!moved.IsAlreadyExists()) {
+      if (!certain) return;
+      // A folder that may not be written, a file held open.
+      const EInOutError failure(moved);
+      std::string detail = failure.Detail();
+      if (detail.empty() && moved.code() == kAccessDenied) detail = kFolderNotWritable;
+      ThrowAbout(EInOutError(failure.ErrorCode(), failure.BareMessage(), detail), name_);
+    }
+    earlier_.push_back(aside);
   }
 }
 
-void TOutputAside::Restore() {
-  if (aside_.empty()) return;
-  if (env_.Exists(name_) && !env_.Delete(name_).ok()) return;
-  if (env_.Rename(aside_, name_).ok()) aside_.clear();
+bool TOutputAside::Restore() {
+  if (aside_.empty()) return true;
+  if (env_.Exists(file_) && !env_.Delete(file_).ok()) return false;
+  if (!env_.Rename(aside_, file_).ok()) return false;
+  aside_.clear();
+  return true;
 }
 
-void TOutputAside::Discard() {
-  if (aside_.empty()) return;
-  // The old file is the only whole rip until the new one is on disk: a
-  // power cut must not take both.
+bool TOutputAside::SyncNew() {
+  if (aside_.empty()) return true;
+  // The old file is the only whole rip until the new one is on disk.
   std::unique_ptr<File> file;
-  if (!env_.OpenExisting(name_, FileAccess::kReadWrite, &file).ok() || !file->Sync().ok()) return;
+  if (!env_.OpenExisting(file_, FileAccess::kReadWrite, &file).ok() || !file->Sync().ok()) {
+    aside_.clear();  // it stays where it is
+    return false;
+  }
   file->Close();
+  return true;
+}
+
+void TOutputAside::DropOld() {
+  if (aside_.empty()) return;
   env_.Delete(aside_);  // one left behind harms nothing
   aside_.clear();
 }

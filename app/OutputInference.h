@@ -17,5 +17,8 @@ void InferOutputFile(TRunState& state);
 // option and a file (no folder) that exists.  A name alone is the input.
 // Asked before anything is moved aside.
 bool GivenNameIsOutput(const TRunState& state, Env& env);
+// The same, whether or not a file of the given name exists: the encoder may
+// write either name.
+bool GivenNameFollowsInput(const TRunState& state, Env& env);
 
 }  // namespace zorbant

@@ -48,11 +48,16 @@ void OpenLogFile(TRunState& state, const std::vector<std::string>& arguments, TR
   if (name.empty()) throw EInOutError(kInvalidFilename);
   state.LogFileName = LogFileName(name, state.OutputFile);
   // The report channel writes no file but the log: appending to the
-  // encoder's own input or output would damage it.
+  // encoder's own input or output would damage it, and a log made under the
+  // name of an output still to come would be taken for it.  Names are
+  // compared as places, as the output may not be there yet; the word before
+  // a given name may be an option's value, so it counts only as a file.
+  const auto refuse = [&] { ThrowAbout(EInOutError(kInvalidFilename), state.LogFileName); };
+  for (const std::string* file : {&state.InputFile, &state.OutputFile, &state.GivenOutputFile}) {
+    if (!file->empty() && *file != "-" && env.SameName(state.LogFileName, *file)) refuse();
+  }
   for (const std::string* file : {&state.InputFile, &state.OutputFile, &state.GivenOutputFile, &state.GivenInputFile}) {
-    if (!file->empty() && *file != "-" && env.SameFile(state.LogFileName, *file)) {
-      ThrowAbout(EInOutError(kInvalidFilename), state.LogFileName);
-    }
+    if (!file->empty() && *file != "-" && env.SameFile(state.LogFileName, *file)) refuse();
   }
   state.EncoderCommand.insert(kEncoderProgram.size(), " --stderr " + QuoteArgument(state.LogFileName));
   channel.OpenLog(state.LogFileName);

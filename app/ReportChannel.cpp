@@ -32,10 +32,14 @@ std::unique_ptr<File> OpenForAppending(Env& env, const std::string& name) {
 
 }  // namespace
 
+TReportChannel::~TReportChannel() {
+  if (log_ && !held_.empty()) log_->Write(held_.data(), held_.size());
+}
+
 void TReportChannel::Write(std::string_view bytes) {
   if (closed_) return;
   if (log_) {
-    CheckAbout(log_->Write(bytes.data(), bytes.size()), log_name_);
+    held_ += bytes;
   } else if (console_ok_) {
     // Diagnostics never stop the main job: text that standard error cannot
     // take is dropped.  A log was asked for, and its failure counts.
@@ -65,6 +69,9 @@ void TReportChannel::Close() {
   closed_ = true;
   if (!log_) return;
   std::unique_ptr<File> log = std::move(log_);
+  const std::string held = std::move(held_);
+  held_.clear();
+  if (!held.empty()) CheckAbout(log->Write(held.data(), held.size()), log_name_);
   CheckAbout(log->Close(), log_name_);
 }
 

@@ -15,17 +15,25 @@ class TReportChannel {
   // On standard error, which is written only when standard output is usable.
   TReportChannel(Env& env, bool console_ok) : env_(env), console_ok_(console_ok) {}
 
-  // |text| and a line end.  Each line reaches its target before this returns;
-  // on standard error, one that cannot be written is dropped.
+  TReportChannel(const TReportChannel&) = delete;
+  TReportChannel& operator=(const TReportChannel&) = delete;
+  // Lines still held for the log go in, as far as it takes them.
+  ~TReportChannel();
+
+  // |text| and a line end.  On standard error each line is written before
+  // this returns, and one that cannot be written is dropped.  For the log
+  // the lines are held, and go in at Close in one write: runs that share
+  // the log keep their reports whole.
   void WriteLine(std::string_view text);
   // Bytes as they are, with no line end.
   void Write(std::string_view bytes);
 
   // Leaves standard error for the file |name|, opened for appending: an end
   // mark (byte 26) within its last 128 bytes is cut off with all after it.
-  // When the file cannot be opened so, it is created, emptied if it exists.
+  // When the file cannot be opened so, it is made.
   void OpenLog(const std::string& name);
-  // Closes the log file; nothing is written after this.
+  // Writes the lines held for the log and closes it; nothing is written
+  // after this.
   void Close();
 
  private:
@@ -34,6 +42,7 @@ class TReportChannel {
   bool closed_ = false;
   std::unique_ptr<File> log_;
   std::string log_name_;  // for the messages of its failures
+  std::string held_;      // the log's lines until Close
 };
 
 }  // namespace zorbant

@@ -70,8 +70,14 @@ std::vector<std::string> SplitEncoderCommand(const std::string& command_line) {
   return words;
 }
 
-std::string FindEncoder(Env& env, const std::string& command_line) {
+ProgramSearch FindEncoder(Env& env, const std::string& command_line) {
   return env.FindProgram(LaunchOf(command_line, kHideWindow));
+}
+
+std::string PassedOverLine(const ProgramSearch& search) {
+  if (search.unusable_file.empty() || search.file.empty()) return std::string();
+  return std::string(kEncoderFound) + search.unusable_file + std::string(kPassedOver) +
+         EInOutError(search.unusable).what() + "; " + search.file + std::string(kRunsInstead);
 }
 
 void RunEncoder(Env& env, const std::string& command_line, std::uint16_t show_window,
@@ -92,7 +98,9 @@ void RunEncoder(Env& env, const std::string& command_line, std::uint16_t show_wi
     throw EFailure(std::string(kEncoderFound) + file + std::string(kCannotBeStarted) +
                    EInOutError(outcome.start_failure).what());
   }
-  if (!outcome.started) throw EFailure(EncoderNotStartedMessage(outcome.looked_for, outcome.searched));
+  if (!outcome.started) {
+    throw EFailure(EncoderNotStartedMessage(outcome.looked_for, outcome.searched), outcome.where_to_get);
+  }
   if (!outcome.wait_failure.ok()) {
     throw EFailure(std::string(kEncoderFound) + file + std::string(kEndNotWaitedFor) +
                    EInOutError(outcome.wait_failure).what());

@@ -25,10 +25,13 @@ inline constexpr std::uint16_t kHideWindow = 0;
 // stand in pairs for one, an odd one for the double quote itself.
 std::vector<std::string> SplitEncoderCommand(const std::string& command_line);
 
-// The file that RunEncoder would start for |command_line|; empty when there
-// is none.  The encoder's name is also looked up as the names it has on
-// other systems.
-std::string FindEncoder(Env& env, const std::string& command_line);
+// The file that RunEncoder would start for |command_line|, and one it would
+// pass over as it cannot be run.  The encoder's name is also looked up as
+// the names it has on other systems.
+ProgramSearch FindEncoder(Env& env, const std::string& command_line);
+
+// The line that tells of an encoder file passed over; empty when none was.
+std::string PassedOverLine(const ProgramSearch& search);
 
 // Runs |command_line| and waits for it; a failure when it could not be
 // started (its command line too long for the system included), ended with

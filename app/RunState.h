@@ -31,8 +31,13 @@ struct TRunState {
   std::string LogFileName;        // once the log file is opened
   std::string EncoderFile;        // the encoder's file, once looked up for the report
   std::unique_ptr<TApeTag> Tag;   // the tag that is written at the end
+  // After a failure: what became of the output, one line each.
+  std::vector<std::string> FailureOutcome;
   // The tag items without "=", in order: words of a value cut at blanks.
   std::vector<std::string> LooseWords;
+  // The values of the tag items given with an empty key ("=x"), in order;
+  // none empty.  Only the last would stay in the tag's item.
+  std::vector<std::string> KeylessValues;
 };
 
 }  // namespace zorbant

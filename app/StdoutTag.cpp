@@ -13,7 +13,9 @@ constexpr int kFileNotOpen = 103;
 
 void SendTagToStdout(TApeTag& tag, Env& env, bool console_ok) {
   const std::string bytes = tag.ToBytes();
-  if (!console_ok) ThrowAbout(EInOutError(kFileNotOpen), kStandardOutputName);
+  if (!console_ok) {
+    ThrowAbout(EInOutError(kFileNotOpen, ErrorMessage(kFileNotOpen), std::string(kNotOpen)), kStandardOutputName);
+  }
   CheckAbout(env.WriteStdout(bytes), kStandardOutputName);
 }
 

@@ -39,7 +39,21 @@ inline constexpr std::string_view kEncoderOutputSeparator =
     "--- Mppenc output -------------------------------------------------------------";
 static_assert(kTagsSeparator.size() == 79 && kEncoderOutputSeparator.size() == 79);
 
+// Shown only where the program then waits for it.
 inline constexpr std::string_view kPressEnter = "Press Enter to exit";
+// After a failure, what became of the output: "out.mpc was encoded but not
+// tagged", "the previous out.mpc was put back", "the previous out.mpc is
+// kept as out.mpc.zorbant-old".
+inline constexpr std::string_view kEncodedNotTagged = " was encoded but not tagged";
+inline constexpr std::string_view kThePrevious = "the previous ";
+inline constexpr std::string_view kWasPutBack = " was put back";
+inline constexpr std::string_view kIsKeptAs = " is kept as ";
+// "An earlier run left out.mpc.zorbant-old behind: the previous out.mpc,
+// which the run keeps; rename it back by hand to use it."
+inline constexpr std::string_view kEarlierRunLeft = "An earlier run left ";
+inline constexpr std::string_view kEarlierRunsLeft = "Earlier runs left ";
+inline constexpr std::string_view kLeftBehind = " behind: the previous ";
+inline constexpr std::string_view kRenameBackByHand = ", which no run deletes; rename it back by hand to use it";
 // "The encoder could not be started: looked for mppenc.exe, mppenc, mpcenc
 // in the folders of PATH"
 inline constexpr std::string_view kEncoderNotStarted = "The encoder could not be started: looked for ";
@@ -65,6 +79,10 @@ inline constexpr std::string_view kMoreThanAllowed = " more than Windows allows"
 inline constexpr std::string_view kUntakableName =
     "This name holds characters outside the system's code page that the encoder may not take, and no short name "
     "can stand in for it: ";
+// "The encoder /home/u/bin/mppenc was passed over: File access denied (it
+// has no execute permission); /usr/bin/mpcenc runs instead"
+inline constexpr std::string_view kPassedOver = " was passed over: ";
+inline constexpr std::string_view kRunsInstead = " runs instead";
 // The report's line after the command line: the file that is run.
 inline constexpr std::string_view kEncoderFileLabel = "Encoder file: ";
 // A failure about a file: its message, this, the file's name ("Invalid
@@ -72,6 +90,8 @@ inline constexpr std::string_view kEncoderFileLabel = "Encoder file: ";
 inline constexpr std::string_view kAboutFile = ": ";
 inline constexpr std::string_view kStandardOutputName = "standard output";
 inline constexpr std::string_view kStandardErrorName = "standard error";
+// Why standard output cannot take the tag: it was closed when we started.
+inline constexpr std::string_view kNotOpen = "not open";
 inline constexpr std::string_view kMissingLogName = "Missing log file name after --stderr";
 
 }  // namespace zorbant

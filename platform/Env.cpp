@@ -57,15 +57,22 @@ Status Env::WriteStderr(std::string_view bytes) {
   return Default() != this ? Default()->WriteStderr(bytes) : Status::Error(kAccessDenied);
 }
 std::string Env::ReadStdinLine() { return Default() != this ? Default()->ReadStdinLine() : std::string(); }
-bool Env::StdinIsInteractive() { return Default() != this && Default()->StdinIsInteractive(); }
+bool Env::ConsoleClosesWithProgram() { return Default() != this && Default()->ConsoleClosesWithProgram(); }
 ProcessOutcome Env::RunAndWait(const ProcessLaunch& launch) {
   return Default() != this ? Default()->RunAndWait(launch) : ProcessOutcome{};
+}
+void Env::HoldEndRequests() {
+  if (Default() != this) Default()->HoldEndRequests();
+}
+int Env::PendingEndRequest() { return Default() != this ? Default()->PendingEndRequest() : 0; }
+void Env::ReleaseEndRequests() {
+  if (Default() != this) Default()->ReleaseEndRequests();
 }
 void Env::EndByRequest(int request) {
   if (Default() != this) Default()->EndByRequest(request);
 }
-std::string Env::FindProgram(const ProcessLaunch& launch) {
-  return Default() != this ? Default()->FindProgram(launch) : std::string();
+ProgramSearch Env::FindProgram(const ProcessLaunch& launch) {
+  return Default() != this ? Default()->FindProgram(launch) : ProgramSearch{};
 }
 std::string Env::SignalName(int signal_number) {
   return Default() != this ? Default()->SignalName(signal_number) : std::string();
@@ -82,9 +89,16 @@ Status Env::OpenLogFile(const std::string& name, LogFileOpen how, std::unique_pt
 bool Env::SameFile(const std::string& a, const std::string& b) {
   return Default() != this && Default()->SameFile(a, b);
 }
+bool Env::SameName(const std::string& a, const std::string& b) {
+  return Default() != this ? Default()->SameName(a, b) : a == b;
+}
 bool Env::IsPlainFile(const std::string& name) { return Default() != this && Default()->IsPlainFile(name); }
 bool Env::FitsAnsiCodePage(const std::string& name) { return Default() == this || Default()->FitsAnsiCodePage(name); }
 std::string Env::ShortName(const std::string& name) { return Default() != this ? Default()->ShortName(name) : name; }
+bool Env::IsFolder(const std::string& name) { return Default() != this && Default()->IsFolder(name); }
+std::string Env::LinkTarget(const std::string& name) {
+  return Default() != this ? Default()->LinkTarget(name) : std::string();
+}
 bool Env::IsLeadByte(char byte) { return Default() != this && Default()->IsLeadByte(byte); }
 
 }  // namespace zorbant

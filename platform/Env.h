@@ -79,9 +79,20 @@ struct ProcessOutcome {
   std::size_t command_line_length = 0;
   std::size_t command_line_limit = 0;
   // When none could be found: the names it was looked for by, and where, in
-  // words for the user ("the folders of PATH").
+  // words for the user ("the folders of PATH"), and where to get one, or
+  // empty ("the Debian package musepack-tools").
   std::vector<std::string> looked_for;
   std::string searched;
+  std::string where_to_get;
+};
+
+// What a search for a program found.
+struct ProgramSearch {
+  std::string file;  // the file that would be started; empty when none
+  // A file of a name looked for that is there but may not be run (POSIX:
+  // no execute permission), met before |file| or with none found, and why.
+  std::string unusable_file;
+  Status unusable;
 };
 
 // RunAndWait puts this variable into the environment of the program it
@@ -154,9 +165,12 @@ class Env {
   // already: the call never waits for it), a byte 26, the end of the input
   // or an error; on POSIX also at a lone line feed.
   virtual std::string ReadStdinLine();
-  // Whether standard input is a console that a person sees and can type
-  // a line into: a terminal; on Windows a console whose window is visible.
-  virtual bool StdinIsInteractive();
+  // Whether a failure's message would vanish with this program unless it
+  // waits for Enter, where a person can press it: on Windows a console on
+  // standard input whose window is visible and that no other program uses
+  // (one made for this program, which closes when it ends).  Never on
+  // POSIX, where a terminal stays open when a program ends.
+  virtual bool ConsoleClosesWithProgram();
   // Starts the program and waits for it to end, without a time limit.  The
   // child inherits standard input, output and error, the current directory
   // and the environment, with kEncoderParentMark added.  The lookup passes
@@ -167,12 +181,23 @@ class Env {
   // tells it (end_request).  Tells whether the child ran and with which
   // exit code.
   virtual ProcessOutcome RunAndWait(const ProcessLaunch& launch);
+  // From now until ReleaseEndRequests, a request to end this process
+  // (POSIX: SIGINT, SIGTERM, SIGHUP, each unless it was ignored from the
+  // start) does not end it: the first is kept for PendingEndRequest, and
+  // passed on to a child that RunAndWait runs meanwhile, which then starts
+  // none while one is kept.
+  virtual void HoldEndRequests();
+  // The request kept since HoldEndRequests, or 0.
+  virtual int PendingEndRequest();
+  // Requests end the process again as they did before HoldEndRequests; one
+  // kept meanwhile is left to the caller (EndByRequest).
+  virtual void ReleaseEndRequests();
   // Ends this process as |request| (ProcessOutcome::end_request) ends a
   // program that does not catch it; returns only where it cannot.
   virtual void EndByRequest(int request);
-  // The file that RunAndWait would start for |launch|; empty when none is
-  // found.
-  virtual std::string FindProgram(const ProcessLaunch& launch);
+  // The file that RunAndWait would start for |launch|, and what it passed
+  // over on the way.
+  virtual ProgramSearch FindProgram(const ProcessLaunch& launch);
   // The name of a signal ("SIGSEGV"); empty where there is none.
   virtual std::string SignalName(int signal_number);
   // Whether kEncoderParentMark is in this process's environment.
@@ -193,6 +218,9 @@ class Env {
   // Whether the two names are one file, whatever names it has (links
   // included); false when either does not exist.
   virtual bool SameFile(const std::string& a, const std::string& b);
+  // Whether the two names name one place, by their full names, whether or
+  // not a file is there (Windows: in any letter case).
+  virtual bool SameName(const std::string& a, const std::string& b);
   // Whether |name| is a file of bytes: one that exists and is no folder,
   // device or pipe (links followed).
   virtual bool IsPlainFile(const std::string& name);
@@ -207,6 +235,12 @@ class Env {
   // cannot tell (no such file).  |name| itself where there are no short
   // names (POSIX).
   virtual std::string ShortName(const std::string& name);
+  // Whether |name| is a folder (links followed).
+  virtual bool IsFolder(const std::string& name);
+  // When |name| is a symbolic link to a file that exists: that file's name,
+  // through every link, so that it can be renamed in its own folder.
+  // Empty when |name| is no link, or leads nowhere.
+  virtual std::string LinkTarget(const std::string& name);
   // Whether |byte| is the first of a double-byte character in the program's
   // code page, so that the byte after it is no character of its own.  Never
   // in UTF-8, where no byte of a multi-byte character is ASCII.

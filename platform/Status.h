@@ -29,8 +29,14 @@ class Status {
  public:
   Status() = default;
   static Status OK() { return Status(); }
-  // One of the program's codes above.
-  static Status Error(int code) { return Status(code, false, false); }
+  // One of the program's codes above.  |reason| tells which of its causes
+  // it was where the message leaves that open ("Invalid filename": "the
+  // folder does not exist"); a literal, as for Platform.
+  static Status Error(int code, std::string_view reason = {}) {
+    Status status(code, false, false);
+    status.reason_ = reason;
+    return status;
+  }
   // The platform's own error number, told as "I/O error N" even where it
   // equals one of the program's codes (EIO is 5 on Linux).  |reason| is the
   // platform's words for it, a literal that lives as long as the program;
@@ -46,8 +52,8 @@ class Status {
   bool ok() const { return code_ == kOk; }
   int code() const { return code_; }
   bool IsAlreadyExists() const { return already_exists_; }
-  // What the platform says went wrong, in words; empty for the program's own
-  // codes, whose messages say it already.
+  // What the platform says went wrong, in words; empty for most of the
+  // program's own codes, whose messages say it already.
   std::string_view Reason() const { return reason_; }
   std::string Message() const {
     return platform_ ? "I/O error " + std::to_string(code_) : ErrorMessage(code_);

@@ -22,6 +22,7 @@
 
 #include "platform/Env.h"
 #include "platform/Utf8CodePage.h"
+#include "platform/posix_testing.h"
 
 namespace zorbant {
 namespace {
@@ -72,16 +73,18 @@ std::string_view ErrnoReason(int err) {
   }
 }
 
+constexpr std::string_view kNoFolder = "the folder does not exist";
+
 // The one place where errno becomes a program error code.  |path| is the
 // file an open or rename named, to tell a missing file from a missing folder.
 Status ErrnoStatus(int err, const std::string* path = nullptr) {
   switch (err) {
     case ENOENT:
-      if (path != nullptr && !IsDirectory(ParentOf(*path))) return Status::Error(kInvalidFilename);
+      if (path != nullptr && !IsDirectory(ParentOf(*path))) return Status::Error(kInvalidFilename, kNoFolder);
       return Status::Error(kFileNotFound);
     case ENOTDIR:
     case ENAMETOOLONG:
-      return Status::Error(kInvalidFilename);
+      return Status::Error(kInvalidFilename, ErrnoReason(err));
     case EMFILE:
     case ENFILE:
       return Status::Error(kTooManyOpenFiles);
@@ -222,19 +225,26 @@ const FileId& OwnFile() {
   return own;
 }
 
+// What a file of a name looked for is to the search.
+enum class Candidate { kNone, kProgram, kNotRunnable };
+
 // A regular file that may be run, and not this program under another name:
-// a link to it named as the encoder would start it again, and again.
-bool IsOtherExecutableFile(const std::string& path) {
+// a link to it named as the encoder would start it again, and again.  One
+// that may not be run is worth telling; a folder or a device is no program
+// at all.
+Candidate CandidateOf(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) return false;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Candidate::kNone;
   const FileId& own = OwnFile();
-  return !(own.known && st.st_dev == own.device && st.st_ino == own.inode);
+  if (own.known && st.st_dev == own.device && st.st_ino == own.inode) return Candidate::kNone;
+  return ::access(path.c_str(), X_OK) == 0 ? Candidate::kProgram : Candidate::kNotRunnable;
 }
 
 // The first of |names| found in a folder of PATH, each name through the whole
 // PATH before the next.  Only absolute folders count: an empty or relative
 // entry would make the current directory part of the search.
-std::string FindOnPath(const std::vector<std::string>& names) {
+ProgramSearch FindOnPath(const std::vector<std::string>& names) {
+  ProgramSearch search;
   const char* env_path = ::getenv("PATH");
   std::string path;
   if (env_path != nullptr) {
@@ -257,10 +267,18 @@ std::string FindOnPath(const std::vector<std::string>& names) {
       start = colon + 1;
       if (dir.empty() || dir[0] != '/') continue;
       std::string candidate = dir + (dir.back() == '/' ? "" : "/") + name;
-      if (IsOtherExecutableFile(candidate)) return candidate;
+      const Candidate kind = CandidateOf(candidate);
+      if (kind == Candidate::kProgram) {
+        search.file = candidate;
+        return search;
+      }
+      if (kind == Candidate::kNotRunnable && search.unusable_file.empty()) {
+        search.unusable_file = candidate;
+        search.unusable = Status::Error(kAccessDenied, "it has no execute permission");
+      }
     }
   }
-  return std::string();
+  return search;
 }
 
 // The child's environment: ours, with the mark that tells an instance of
@@ -280,6 +298,8 @@ std::vector<char*> ChildEnvironment(std::string& mark) {
 // The requests to end the program that are passed on to the encoder.
 constexpr int kPassedOnSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+int fail_next_wait = 0;  // FailNextWait
+
 volatile sig_atomic_t g_child = 0;     // the encoder's pid while it runs
 volatile sig_atomic_t g_end_signal = 0;  // the request that came meanwhile
 // We and the encoder are the terminal's foreground group: what the terminal
@@ -288,7 +308,7 @@ volatile sig_atomic_t g_in_foreground = 0;
 
 extern "C" void PassOnToChild(int signal_number, siginfo_t* info, void*) {
   const int saved = errno;
-  g_end_signal = signal_number;
+  if (g_end_signal == 0) g_end_signal = signal_number;
   const pid_t child = static_cast<pid_t>(g_child);
   const bool sent_to_the_group = info != nullptr && info->si_code == SI_KERNEL && g_in_foreground != 0;
   if (child > 0 && !sent_to_the_group) ::kill(child, signal_number);
@@ -308,23 +328,38 @@ bool InTerminalForeground() {
   return foreground;
 }
 
+constexpr std::size_t kPassedOnCount = sizeof kPassedOnSignals / sizeof kPassedOnSignals[0];
+
+// Installs PassOnToChild for each of kPassedOnSignals that is not ignored,
+// keeping what it replaced in |previous|; tells in |installed| which.
+void InstallPassOn(struct sigaction (&previous)[kPassedOnCount], bool (&installed)[kPassedOnCount]) {
+  struct sigaction pass_on = {};
+  pass_on.sa_sigaction = PassOnToChild;
+  pass_on.sa_flags = SA_RESTART | SA_SIGINFO;
+  sigfillset(&pass_on.sa_mask);
+  for (std::size_t i = 0; i < kPassedOnCount; ++i) {
+    installed[i] = ::sigaction(kPassedOnSignals[i], &pass_on, &previous[i]) == 0;
+    if (installed[i] && previous[i].sa_handler == SIG_IGN) {
+      ::sigaction(kPassedOnSignals[i], &previous[i], nullptr);
+      installed[i] = false;
+    }
+  }
+}
+
+void Reinstall(const struct sigaction (&previous)[kPassedOnCount], bool (&installed)[kPassedOnCount]) {
+  for (std::size_t i = 0; i < kPassedOnCount; ++i) {
+    if (installed[i]) ::sigaction(kPassedOnSignals[i], &previous[i], nullptr);
+    installed[i] = false;
+  }
+}
+
 // Our handlers for the length of one encoder run; a signal that was ignored
 // stays ignored, for us and, as exec keeps that, for the encoder.
 class SignalsPassedOn {
  public:
   SignalsPassedOn() {
     default_action_.sa_handler = SIG_DFL;
-    struct sigaction pass_on = {};
-    pass_on.sa_sigaction = PassOnToChild;
-    pass_on.sa_flags = SA_RESTART | SA_SIGINFO;
-    sigfillset(&pass_on.sa_mask);
-    for (std::size_t i = 0; i < kCount; ++i) {
-      installed_[i] = ::sigaction(kPassedOnSignals[i], &pass_on, &previous_[i]) == 0;
-      if (installed_[i] && previous_[i].sa_handler == SIG_IGN) {
-        ::sigaction(kPassedOnSignals[i], &previous_[i], nullptr);
-        installed_[i] = false;
-      }
-    }
+    InstallPassOn(previous_, installed_);
     // A caller that ignores SIGCHLD would have the kernel reap the encoder,
     // and its exit code would be lost.
     struct sigaction child_default = {};
@@ -340,16 +375,14 @@ class SignalsPassedOn {
     if (child_reset_) ::sigaction(SIGCHLD, &previous_child_, nullptr);
   }
   ~SignalsPassedOn() {
-    for (std::size_t i = 0; i < kCount; ++i) {
-      if (installed_[i]) ::sigaction(kPassedOnSignals[i], &previous_[i], nullptr);
-    }
+    Reinstall(previous_, installed_);
     if (child_reset_) ::sigaction(SIGCHLD, &previous_child_, nullptr);
   }
   SignalsPassedOn(const SignalsPassedOn&) = delete;
   SignalsPassedOn& operator=(const SignalsPassedOn&) = delete;
 
  private:
-  static constexpr std::size_t kCount = sizeof kPassedOnSignals / sizeof kPassedOnSignals[0];
+  static constexpr std::size_t kCount = kPassedOnCount;
   struct sigaction previous_[kCount];
   struct sigaction default_action_ = {};
   bool installed_[kCount] = {};
@@ -382,6 +415,25 @@ pid_t StartChild(const char* program, char* const* argv, char* const* envp, cons
     ::_exit(127);
   }
   return pid;
+}
+
+// A name made absolute, its folder's links and "." and ".." resolved; a
+// file that exists by its own real name.  What cannot be resolved stays as
+// it is.
+std::string FullName(const std::string& name) {
+  if (char* real = ::realpath(name.c_str(), nullptr)) {
+    std::string full(real);
+    std::free(real);
+    return full;
+  }
+  const std::string::size_type slash = name.find_last_of('/');
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..") return name;
+  char* folder = ::realpath(ParentOf(name).c_str(), nullptr);
+  if (folder == nullptr) return name;
+  std::string full(folder);
+  std::free(folder);
+  return full + (full.back() == '/' ? "" : "/") + base;
 }
 
 // Ends the program as |signal_number| ends a program that does not catch it.
@@ -530,6 +582,20 @@ class PosixEnv final : public Env {
     return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
+  bool IsFolder(const std::string& name) override { return IsDirectory(name); }
+
+  bool SameName(const std::string& a, const std::string& b) override { return FullName(a) == FullName(b); }
+
+  std::string LinkTarget(const std::string& name) override {
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::string();
+    char* real = ::realpath(name.c_str(), nullptr);
+    if (real == nullptr) return std::string();
+    std::string target(real);
+    std::free(real);
+    return target;
+  }
+
   bool ProbeStdout() override {
     // A reader that has gone away must fail our write (EPIPE), not end the
     // process before it can report.  The encoder gets back what we were given.
@@ -556,16 +622,31 @@ class PosixEnv final : public Env {
     return line;
   }
 
-  bool StdinIsInteractive() override { return ::isatty(STDIN_FILENO) == 1; }
+  // The terminal that shows the message stays open once we have ended.
+  bool ConsoleClosesWithProgram() override { return false; }
 
   // No shell: the program gets the argument vector as it is.
   ProcessOutcome RunAndWait(const ProcessLaunch& launch) override {
     ProcessOutcome outcome;
     outcome.looked_for = launch.program_names;
     outcome.searched = "the folders of PATH";
+    outcome.where_to_get = "it comes in the Debian package musepack-tools";
     if (launch.arguments.empty()) return outcome;
-    const std::string program = launch.program_file.empty() ? FindOnPath(launch.program_names) : launch.program_file;
-    if (program.empty()) return outcome;
+    ProgramSearch search;
+    if (launch.program_file.empty()) {
+      search = FindOnPath(launch.program_names);
+    } else {
+      search.file = launch.program_file;
+    }
+    const std::string& program = search.file;
+    if (program.empty()) {
+      // Only one that may not be run: that one is what the user meant.
+      if (!search.unusable_file.empty()) {
+        outcome.program_file = search.unusable_file;
+        outcome.start_failure = search.unusable;
+      }
+      return outcome;
+    }
     // The program knows itself by the name it was found under.
     const std::string name = program.substr(program.find_last_of('/') + 1);
     std::vector<char*> argv;
@@ -578,7 +659,8 @@ class PosixEnv final : public Env {
 
     std::string mark;
     const std::vector<char*> envp = ChildEnvironment(mark);
-    g_end_signal = 0;
+    // Held, a request kept since belongs to this run; else none can be.
+    if (!holding_) g_end_signal = 0;
     g_in_foreground = InTerminalForeground() ? 1 : 0;
     int exec_error = 0;
     pid_t waited = -1;
@@ -592,7 +674,10 @@ class PosixEnv final : public Env {
       sigfillset(&all);
       ::sigprocmask(SIG_BLOCK, &all, &old_mask);
       SignalsPassedOn passed_on;
-      pid = StartChild(program.c_str(), argv.data(), envp.data(), passed_on, restore_sigpipe_, old_mask, &exec_error);
+      // A request that came before is the answer already: nothing starts.
+      pid = g_end_signal != 0 ? 0
+                              : StartChild(program.c_str(), argv.data(), envp.data(), passed_on, restore_sigpipe_,
+                                           old_mask, &exec_error);
       if (pid < 0) exec_error = errno;
       if (pid > 0 && exec_error == 0) g_child = pid;
       ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
@@ -600,6 +685,7 @@ class PosixEnv final : public Env {
         while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
         if (waited != pid) wait_error = waited < 0 ? errno : ECHILD;
+        if (fail_next_wait != 0) wait_error = std::exchange(fail_next_wait, 0);
       }
       g_child = 0;
     }
@@ -629,7 +715,22 @@ class PosixEnv final : public Env {
     return outcome;
   }
 
-  std::string FindProgram(const ProcessLaunch& launch) override { return FindOnPath(launch.program_names); }
+  ProgramSearch FindProgram(const ProcessLaunch& launch) override { return FindOnPath(launch.program_names); }
+
+  void HoldEndRequests() override {
+    if (holding_) return;
+    g_end_signal = 0;
+    InstallPassOn(held_previous_, held_);
+    holding_ = true;
+  }
+
+  int PendingEndRequest() override { return g_end_signal; }
+
+  void ReleaseEndRequests() override {
+    if (!holding_) return;
+    Reinstall(held_previous_, held_);
+    holding_ = false;
+  }
 
   std::string SignalName(int signal_number) override {
     const char* abbreviation = ::sigabbrev_np(signal_number);
@@ -699,6 +800,9 @@ class PosixEnv final : public Env {
   }
 
   bool restore_sigpipe_ = false;
+  bool holding_ = false;
+  struct sigaction held_previous_[kPassedOnCount] = {};
+  bool held_[kPassedOnCount] = {};
 };
 
 }  // namespace
@@ -707,5 +811,11 @@ Env* Env::Default() {
   static PosixEnv* env = new PosixEnv;
   return env;
 }
+
+namespace posix {
+
+void FailNextWait(int error) { fail_next_wait = error; }
+
+}  // namespace posix
 
 }  // namespace zorbant

@@ -12,6 +12,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Env.h"
 #include "platform/win32_files.h"
+#include "platform/win32_names.h"
 #include "platform/win32_services.h"
 #include "platform/win32_text.h"
 
@@ -55,16 +56,20 @@ class WindowsEnv final : public Env {
 
   std::string ReadStdinLine() override { return win32::ReadStandardInputLine(); }
 
-  bool StdinIsInteractive() override { return win32::StandardInputIsVisibleConsole(); }
+  bool ConsoleClosesWithProgram() override { return win32::ConsoleClosesWithProgram(); }
 
   ProcessOutcome RunAndWait(const ProcessLaunch& launch) override {
     return win32::RunAndWait(launch.command_line, launch.show_window);
   }
 
-  std::string FindProgram(const ProcessLaunch& launch) override { return win32::FindProgram(launch.command_line); }
+  ProgramSearch FindProgram(const ProcessLaunch& launch) override {
+    return ProgramSearch{win32::FindProgram(launch.command_line), {}, {}};
+  }
 
   bool SameFile(const std::string& a, const std::string& b) override { return win32::SameFile(a, b); }
   bool IsPlainFile(const std::string& name) override { return win32::IsPlainFile(name); }
+  bool IsFolder(const std::string& name) override { return win32::IsFolder(name); }
+  bool SameName(const std::string& a, const std::string& b) override { return win32::SameFullName(a, b); }
 
   bool StartedAsOwnEncoder() override {
     return ::GetEnvironmentVariableW(win32::WideOf(kEncoderParentMark).c_str(), nullptr, 0) > 0;

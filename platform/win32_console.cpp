@@ -134,4 +134,13 @@ bool StandardInputIsVisibleConsole() {
   return visible;
 }
 
+bool ConsoleHoldsThisProgramAlone() {
+  DWORD processes[2];
+  return ::GetConsoleProcessList(processes, 2) == 1;
+}
+
+// Another program in the console (cmd.exe, a batch file, a console ripper)
+// keeps it open, and the message on it, once we have ended.
+bool ConsoleClosesWithProgram() { return ConsoleHoldsThisProgramAlone() && StandardInputIsVisibleConsole(); }
+
 }  // namespace zorbant::win32

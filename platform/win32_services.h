@@ -68,6 +68,11 @@ std::string ReadStandardInputLine();
 
 // Whether standard input is a console whose window a person can see.
 bool StandardInputIsVisibleConsole();
+// Whether this program alone is attached to its console: one made for it,
+// which closes when it ends.
+bool ConsoleHoldsThisProgramAlone();
+// Both: see Env::ConsoleClosesWithProgram.
+bool ConsoleClosesWithProgram();
 
 // The log file (see LogFileOpen), shared with readers only.
 Status OpenLogFile(const std::string& name, LogFileOpen how, std::unique_ptr<File>* file);

@@ -202,6 +202,14 @@ void E2eTest::InstallEncoder(const std::string& dir, const std::string& name) {
   fs::copy_file(StandInExe(), In(dir, name), fs::copy_options::overwrite_existing);
 }
 
+#ifndef _WIN32
+void E2eTest::ProgramForAnyone() {
+  const std::string copy = In(root_, "zorbant");
+  fs::copy_file(program_, copy, fs::copy_options::overwrite_existing);
+  program_ = copy;
+}
+#endif
+
 ProcessResult E2eTest::Run(const std::vector<std::string>& args, ProcessOptions options) {
   std::vector<std::string> argv{program_};
   argv.insert(argv.end(), args.begin(), args.end());

@@ -18,7 +18,13 @@ namespace zorbant::testing {
 // The banner as a run with arguments writes it to standard error.
 inline const std::string kBanner = "ZORBANT v0.32    Musepack encoding with APE tags\n\r\r\n";
 // What a failed run shows: its message, then the prompt.
-inline std::string FailureText(const std::string& message) { return message + "\r\nPress Enter to exit\r\n"; }
+// What a failed run shows: its message, then what became of the output, a
+// line each.  No one waits for Enter there.
+inline std::string FailureText(const std::string& message, const std::vector<std::string>& outcome = {}) {
+  std::string text = message + "\r\n";
+  for (const std::string& line : outcome) text += line + "\r\n";
+  return text;
+}
 // What a run without the encoder is told: the names and the places that the
 // platform looks in.
 #ifdef _WIN32
@@ -27,8 +33,11 @@ inline const std::string kEncoderNotStarted =
     "the folders of PATH";
 #else
 inline const std::string kEncoderNotStarted =
-    "The encoder could not be started: looked for mppenc.exe, mppenc, mpcenc in the folders of PATH";
+    "The encoder could not be started: looked for mppenc.exe, mppenc, mpcenc in the folders of PATH (it comes in the "
+    "Debian package musepack-tools)";
 #endif
+// The line after a failure of a re-rip over |name|.
+inline std::string PutBack(const std::string& name) { return "the previous " + name + " was put back"; }
 // What the stand-in encoder writes unless told otherwise.
 inline const std::string kStream = "MPCK stand-in stream\n";
 
@@ -76,6 +85,11 @@ class E2eTest : public ::testing::Test {
 
   // Copies the stand-in encoder to |dir|/|name|.
   void InstallEncoder(const std::string& dir, const std::string& name);
+#ifndef _WIN32
+  // Runs a copy of the program in the test's folder, where any user may
+  // run it (ProcessOptions::as_nobody): the build may lie in a private one.
+  void ProgramForAnyone();
+#endif
 
   // Runs the program with |args| in work/, with PATH (path_), the stand-in's
   // record file and env_ in its environment.

@@ -76,8 +76,18 @@ TEST_F(EncoderLaunch, AFileThatCannotRunIsPassedOver) {
   std::filesystem::create_directory(second + "/mppenc.exe");  // a folder of that name
   InstallEncoder(root_, "mppenc.exe");
   path_ = second + ":" + bin_ + ":" + root_;
-  Run({"in.wav", "out.mpc"});
+  ProcessResult r = Run({"in.wav", "out.mpc"});
   EXPECT_EQ(EncoderArgs(), Args({"in.wav", "out.mpc"}));
+  // Not without a word: the file that may not run is named, and why.
+  const std::string passed_over = "The encoder " + bin_ + "/mppenc.exe was passed over: File access denied (it has "
+                                  "no execute permission); " + root_ + "/mppenc.exe runs instead\r\n";
+  EXPECT_EQ(r.err, kBanner + passed_over);
+  // With no other, that file is the one the user meant.
+  path_ = second + ":" + bin_;
+  r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText("The encoder " + bin_ + "/mppenc.exe was found but cannot be started: File access "
+                               "denied (it has no execute permission)", {PutBack("out.mpc")}));
 }
 
 // A file of the encoder's name that the system cannot run: the user learns
@@ -133,6 +143,7 @@ TEST_F(EncoderLaunch, AnEncoderEndedByASignalIsToldSo) {
     EXPECT_EQ(r.out, FailureText("The encoder was ended by signal " + std::to_string(e.signal) + " (" + e.name +
                                  "): " + encoder_file_));
     EXPECT_EQ(ReadWork("out.mpc"), kStream) << "no tag";
+    std::filesystem::remove(Work("out.mpc"));  // a fresh rip each time
   }
 }
 
@@ -152,7 +163,7 @@ TEST_F(EncoderLaunch, EncoderThatCannotStartEndsTheRunWithoutATag) {
   WriteWork("out.mpc", "old audio");
   ProcessResult r = Run({"in.wav", "out.mpc", "--tags", "Tt=1"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, FailureText(kEncoderNotStarted));
+  EXPECT_EQ(r.out, FailureText(kEncoderNotStarted, {PutBack("out.mpc")}));
   EXPECT_EQ(r.err, kBanner);
   EXPECT_EQ(ReadWork("out.mpc"), "old audio");
 
@@ -188,7 +199,8 @@ TEST_P(FailedEncoder, EndsTheRunWithItsExitCodeAndNoTag) {
   Args args{"--stderr", "log.txt", "in.wav", c.output};
   if (c.tag_option) args.insert(args.end(), {"--tags2", "Title=T"});
   const ProcessResult r = Run(args);
-  const std::string failure = FailureText("The encoder failed with exit code " + c.exit_code + ": " + encoder_file_);
+  const std::string message = "The encoder failed with exit code " + c.exit_code + ": " + encoder_file_;
+  const std::string failure = c.output == "-" ? FailureText(message) : FailureText(message, {PutBack(c.output)});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(ReadWork("log.txt"), "stand-in encoder ran\r\n");  // where its own messages went
   if (c.output == "-") {

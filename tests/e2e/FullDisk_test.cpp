@@ -65,7 +65,7 @@ TEST_F(FullDisk, TagThatDoesNotFitEndsTheRunWithDiskFullAndKeepsTheStream) {
   const std::string output = disk_ + "/out.mpc";
   const ProcessResult r = RunWhereTheTagDoesNotFit(output, stream);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, FailureText("Disk full: " + output));
+  EXPECT_EQ(r.out, FailureText("Disk full: " + output, {output + " was encoded but not tagged"}));
   const std::string after = ReadFileBytes(output);
   EXPECT_EQ(after.substr(0, stream.size()), stream);
   EXPECT_FALSE(FileExists(output + ".old"));
@@ -78,7 +78,7 @@ TEST_F(FullDisk, ReRipWhoseTagDoesNotFitPutsTheOldFileBack) {
   WriteFileBytes(output, old);
   const ProcessResult r = RunWhereTheTagDoesNotFit(output, stream);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, FailureText("Disk full: " + output));
+  EXPECT_EQ(r.out, FailureText("Disk full: " + output, {PutBack(output)}));
   EXPECT_TRUE(ReadFileBytes(output) == old);
   EXPECT_FALSE(FileExists(output + ".zorbant-old"));
   EXPECT_FALSE(FileExists(output + ".old"));

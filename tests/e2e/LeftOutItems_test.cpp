@@ -110,6 +110,50 @@ TEST_F(LeftOutItems, EveryLooseWordIsNamed) {
   EXPECT_EQ(r.err, kBanner + Line("", "is empty", "x", "Give the field a name."));
 }
 
+// The order abcde and ripit use, their own options first and the file names
+// last: what follows the tag option is the encoder's, and the hint says so.
+TEST_F(LeftOutItems, EncoderArgumentsAfterTheTagOptionGetAHintOnTheOrder) {
+  WriteWork("in.wav", "wave");
+  const ProcessResult r = Run({"--tags2", "Comment=x", "--artist", "A", "in.wav", "out.mpc"});
+  EXPECT_EQ(r.err, kBanner +
+                       "Left out of the tag: words without a key: \"--artist\", \"A\", \"in.wav\", \"out.mpc\". Put "
+                       "the encoder's options and the file names before --tags2.\r\n");
+  EXPECT_FALSE(FileExists(Work("out.mpc")));
+}
+
+// Every value given without a key is named, words and "=x" alike, not only
+// the last, which alone stays in the tag's item.
+TEST_F(LeftOutItems, EveryValueWithoutAKeyIsNamed) {
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Foo", "=x", "Title=T", "=y", "="});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, kBanner + Loose("\"Foo\"") + Line("", "is empty", "x", "Give the field a name.") +
+                       Line("", "is empty", "y", "Give the field a name."));
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "T"}}));
+}
+
+#ifndef _WIN32
+// A refused key with a control byte (ESC, 0x01) is shown as it would be
+// written, "_" in its place: the byte itself never reaches the console or
+// the log, where it could move the cursor or hide the line.  (A Windows
+// command line cuts its words at these bytes.)
+TEST_F(LeftOutItems, AControlByteOfARefusedKeyIsShownAsAnUnderscore) {
+  // Keys that come out alike once written are one item, so each of these
+  // is written differently.
+  const std::string long_key = std::string(255, 'K') + "\x1b";
+  const std::string other_long_key = std::string(100, 'L') + "\x01" + std::string(200, 'L');
+  const Args items = {"\x1b=escape", other_long_key + "=one", long_key + "=long", "Title=T"};
+  const std::string lines =
+      Line("_", "is shorter than 2 characters", "escape", kRename) +
+      Line(std::string(100, 'L') + "_" + std::string(200, 'L'), "is longer than 255 bytes", "one", kShorten) +
+      Line(std::string(255, 'K') + "_", "is longer than 255 bytes", "long", kShorten);
+  ProcessResult r = Run(With({"in.wav", "out.mpc", "--tags2"}, items));
+  EXPECT_EQ(r.err, kBanner + lines);
+  r = Run(With({"--stderr", "log.txt", "in.wav", "out.mpc", "--tags2"}, items));
+  EXPECT_EQ(ReadWork("log.txt"), lines + "stand-in encoder ran\r\n");
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "T"}}));
+}
+#endif
+
 // Nothing is said of items that would not be written anyway.
 TEST_F(LeftOutItems, WithoutTagOptionOrValueNothingIsSaid) {
   EXPECT_EQ(Run({"in.wav", "out.mpc", "--tags2", "A=", "=", "Year=0"}).err, kBanner);

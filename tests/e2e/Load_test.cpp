@@ -99,7 +99,8 @@ TEST_F(Load, RunsSideBySideEachWriteTheirOwnFile) {
 }
 
 // One log for all: every run's report and every encoder's line reach it,
-// whole lines, whether the log is new or there already.
+// each report in one piece (else no one could tell which tag belongs to
+// which file), whether the log is new or there already.
 TEST_F(Load, RunsSideBySideShareOneLog) {
   constexpr int kSharing = 16;
   for (const bool existing : {false, true}) {
@@ -118,12 +119,19 @@ TEST_F(Load, RunsSideBySideShareOneLog) {
     EXPECT_EQ(log.rfind(existing ? "earlier\r\n" : "", 0), 0u);
     EXPECT_EQ(CountOf(log, "stand-in encoder ran\r\n"), kSharing) << log;
     for (int i = 0; i < kSharing; ++i) {
+      SCOPED_TRACE("run " + Number(i));
       EXPECT_EQ(results[i].exit_code, 0) << results[i].out;
-      const std::string line = "mppenc string: mppenc.exe --stderr \"log.txt\" \"--verbose\" \"in" + Number(i) +
-                               ".wav\" \"out" + Number(i) + ".mpc\"\r\n";
-      EXPECT_EQ(CountOf(log, line), 1) << log;
-      EXPECT_EQ(CountOf(log, "Title        = Title of track " + Number(i) + "\r\n"), 1) << log;
-      EXPECT_EQ(CountOf(log, "Item299      = x\r\n"), kSharing);
+      const std::string command = "mppenc.exe --stderr \"log.txt\" \"--verbose\" \"in" + Number(i) + ".wav\" \"out" +
+                                  Number(i) + ".mpc\"";
+      std::vector<std::string> lines = {"Artist       = Load", "Title        = Title of track " + Number(i),
+                                        "Track        = " + std::to_string(i + 1)};
+      for (int item = 0; item < 300; ++item) {
+        std::string key = "Item" + std::to_string(item);
+        key.resize(12, ' ');
+        lines.push_back(key + " = x");
+      }
+      const std::string report = ExpectedReport(command, i % 2 == 0 ? 1 : 2, lines);
+      EXPECT_EQ(CountOf(log, report), 1) << "not whole";
     }
   }
 }

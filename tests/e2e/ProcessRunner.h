@@ -45,6 +45,9 @@ struct ProcessOptions {
   int timeout_ms = 0;
   // POSIX: signals the program starts with ignored, as nohup starts it.
   std::vector<int> ignored_signals;
+  // POSIX: run by the user "nobody" (65534) when the tests run as root, so
+  // that a folder's permissions apply to the program.
+  bool as_nobody = false;
 };
 
 struct ProcessResult {

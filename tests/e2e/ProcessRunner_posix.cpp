@@ -1,6 +1,7 @@
 #include "tests/e2e/ProcessRunner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -74,6 +75,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     // The end comes as the test means it, whatever the test was given.
     if (options.end_signal > 0) ::signal(options.end_signal, SIG_DFL);
     for (int signal_number : options.ignored_signals) ::signal(signal_number, SIG_IGN);
+    if (options.as_nobody && ::getuid() == 0) {
+      const gid_t none[1] = {65534};
+      if (::setgroups(1, none) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
+    }
     ::dup2(terminal_side >= 0 ? terminal_side : in_file >= 0 ? in_file : in[0], 0);
     ::dup2(out_file >= 0 ? out_file : out[1], 1);
     ::dup2(err[1], 2);

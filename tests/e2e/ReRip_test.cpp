@@ -5,8 +5,14 @@
 #include <filesystem>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
+
+#include <chrono>
+#include <thread>
 
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/ExpectedTag.h"
@@ -106,6 +112,152 @@ TEST_F(ReRip, AKilledRunLeavesTheOldFileAsideForGood) {
     env_.pop_back();
   }
 }
+#endif
+
+// Asides that earlier runs left (killed outright, nine and more of them):
+// the next free name is taken, they keep their bytes, and the run says in
+// one line that they are there.
+TEST_F(ReRip, AsidesLeftByEarlierRunsAreKeptAndTold) {
+  const std::string tail = " behind: the previous out.mpc, which no run deletes; rename it back by hand to use it\r\n";
+  WriteWork(kAside, "earlier 1");
+  ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.err, kBanner + "An earlier run left " + kAside + tail);
+  for (int n = 2; n <= 12; ++n) WriteWork(kAside + "-" + std::to_string(n), "earlier " + std::to_string(n));
+  r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.err, kBanner + "Earlier runs left " + kAside + " to " + kAside + "-12" + tail);
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "T"}}));
+  for (int n = 2; n <= 12; ++n) EXPECT_EQ(ReadWork(kAside + "-" + std::to_string(n)), "earlier " + std::to_string(n));
+  EXPECT_FALSE(FileExists(Work(kAside + "-13")));
+  // A fresh rip is told too.
+  std::filesystem::remove(Work("out.mpc"));
+  r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"});
+  EXPECT_EQ(r.err, kBanner + "Earlier runs left " + kAside + " to " + kAside + "-12" + tail);
+}
+
+// A folder under the name the encoder writes would make it ask, or fail:
+// the run fails before it, and the folder keeps its name.
+TEST_F(ReRip, AFolderUnderTheOutputsNameFailsTheRunBeforeTheEncoder) {
+  std::filesystem::remove(Work("out.mpc"));
+  MakeDirectory(Work("out.mpc"));
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"});
+  EXPECT_EQ(r.exit_code, 1);
+#ifdef _WIN32
+  EXPECT_EQ(r.out, FailureText("File access denied: out.mpc (it is a folder)"));
+#else
+  EXPECT_EQ(r.out, FailureText("I/O error 21: out.mpc (it is a folder)"));
+#endif
+  EXPECT_FALSE(EncoderArgs());
+  EXPECT_TRUE(std::filesystem::is_directory(Work("out.mpc")));
+  EXPECT_FALSE(FileExists(Work(kAside)));
+}
+
+#ifndef _WIN32
+// An old file in a folder the user may not write cannot be moved aside:
+// the run fails before the encoder, naming it and why; the old file keeps
+// its bytes.
+TEST_F(ReRip, AnOldFileThatCannotBeMovedFailsTheRunBeforeTheEncoder) {
+  MakeDirectory(Work("locked"));
+  WriteWork("locked/out.mpc", kOld);
+  ASSERT_EQ(::chmod(Work("locked").c_str(), ::getuid() == 0 ? 0755 : 0555), 0);
+  ProgramForAnyone();
+  ProcessOptions options;
+  options.as_nobody = true;  // root may write any folder
+  const ProcessResult r = Run({"in.wav", "locked/out.mpc", "--tags2", "Title=T"}, options);
+  ::chmod(Work("locked").c_str(), 0755);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText("File access denied: locked/out.mpc (the folder may not be written)"));
+  EXPECT_FALSE(EncoderArgs());
+  EXPECT_EQ(ReadWork("locked/out.mpc"), kOld);
+}
+
+// A link as the output name stays; the file it names goes aside in its own
+// folder and gets the new rip through the link, as the encoder alone would
+// write it, or its old bytes back after a failure.
+TEST_F(ReRip, ALinkStaysAndTheFileItNamesGetsTheNewRip) {
+  std::filesystem::remove(Work("out.mpc"));
+  MakeDirectory(Work("rips"));
+  WriteWork("rips/track.mpc", kOld);
+  ASSERT_EQ(::symlink("rips/track.mpc", Work("out.mpc").c_str()), 0);
+  ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, {});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(std::filesystem::is_symlink(Work("out.mpc")));
+  EXPECT_EQ(ReadWork("rips/track.mpc"), kStream + ApeTagBytes(2, {{"Title", "T"}}));
+  EXPECT_FALSE(FileExists(Work("rips/track.mpc.zorbant-old")));
+  EXPECT_FALSE(FileExists(Work(kAside)));
+
+  WriteWork("rips/track.mpc", kOld);
+  env_.push_back("STAND_IN_EXIT=2");
+  r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 2: " + encoder_file_, {PutBack("out.mpc")}));
+  EXPECT_TRUE(std::filesystem::is_symlink(Work("out.mpc")));
+  EXPECT_EQ(ReadWork("rips/track.mpc"), kOld);
+  EXPECT_FALSE(FileExists(Work("rips/track.mpc.zorbant-old")));
+}
+
+// A Cancel after the old file went aside and before the encoder starts: the
+// log (a pipe here, which takes the report only as it is read) holds the
+// run in that window until the signal has come.  The old file is back, the
+// encoder never starts, and the program ends by the signal.
+TEST_F(ReRip, ACancelBeforeTheEncoderStartsPutsTheOldFileBack) {
+  const std::string fifo = Work("log.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::vector<std::string> args = {"--verbose", "--stderr", "log.fifo", "in.wav", "out.mpc", "--tags2"};
+  // A report past what a pipe holds.
+  for (int i = 0; i < 2000; ++i) args.push_back("Item" + std::to_string(i) + "=" + std::string(60, 'v'));
+  std::thread drain([&] {
+    // Only once the signal has been sent.
+    for (int i = 0; i < 3000 && !FileExists(Work(kAside)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    char buffer[65536];
+    for (int i = 0; i < 3000; ++i) {
+      const ssize_t got = ::read(reader, buffer, sizeof buffer);
+      if (got == 0) break;  // the program has let go of it
+      if (got < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  ProcessOptions options;
+  options.end_when_exists = Work(kAside);
+  options.end_signal = SIGTERM;
+  options.timeout_ms = 30000;
+  const ProcessResult r = Run(args, options);
+  drain.join();
+  ::close(reader);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 128 + SIGTERM);
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(EncoderArgs()) << "the encoder started";
+  EXPECT_EQ(ReadWork("out.mpc"), kOld);
+  EXPECT_FALSE(FileExists(Work(kAside)));
+}
+
+class ReRipLateCancel : public ReRip, public ::testing::WithParamInterface<int> {};
+
+// A Cancel that comes once the encoder has ended, while a large tag (a
+// cover of a source's) is written and synced: the old file is back, not a
+// file cut in its tag, and the program ends by the signal.
+TEST_P(ReRipLateCancel, PutsTheOldFileBack) {
+  const int signal = GetParam();
+  WriteWork("x.ape", "audio" + ApeTagBytes(2, {{"Cover Art (Front)", std::string(64 << 20, 'c'), 2}}));
+  env_.push_back("STAND_IN_SIGNAL_PARENT_LATER=" + std::to_string(signal) + " 30");
+  ProcessOptions options;
+  options.timeout_ms = 60000;
+  const ProcessResult r = Run({"x.ape", "out.mpc", "--tags2", "Title=T"}, options);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 128 + signal) << r.out;
+  EXPECT_TRUE(EncoderArgs()) << "the encoder ran";
+  EXPECT_EQ(ReadWork("out.mpc"), kOld);
+  EXPECT_FALSE(FileExists(Work(kAside)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ReRipLateCancel, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP";
+                         });
 #endif
 
 // The encoder wrote the name it was given, not the inferred one: the tag

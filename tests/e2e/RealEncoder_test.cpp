@@ -2,6 +2,7 @@
 // musepack-tools), and what independent readers make of its output: TagLib,
 // ffprobe and the reference decoder mpcdec.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <apetag.h>
@@ -15,6 +16,7 @@
 
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/ExpectedTag.h"
+#include "tests/e2e/RealTools.h"
 #ifdef ZORBANT_THIRD_PARTY_READERS
 #include <algorithm>
 
@@ -24,48 +26,14 @@
 namespace zorbant::testing {
 namespace {
 
-// The program's path on the tests' own PATH, or empty.
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  std::string::size_type start = 0;
-  while (start <= dirs.size()) {
-    std::string::size_type colon = dirs.find(':', start);
-    if (colon == std::string::npos) colon = dirs.size();
-    const std::string candidate = dirs.substr(start, colon - start) + "/" + name;
-    if (colon > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = colon + 1;
-  }
-  return std::string();
-}
-
 std::string Folder(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
 
-void LE(std::string& out, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-// Half a second of a stereo tone, 44.1 kHz, 16 bits.
+// Half a second of a stereo tone.
 std::string SampleWav() {
-  const std::uint32_t rate = 44100, frames = rate / 2, data = frames * 4;
-  std::string wav = "RIFF";
-  LE(wav, 36 + data, 4);
-  wav += "WAVEfmt ";
-  LE(wav, 16, 4);
-  LE(wav, 1, 2);  // PCM
-  LE(wav, 2, 2);
-  LE(wav, rate, 4);
-  LE(wav, rate * 4, 4);
-  LE(wav, 4, 2);
-  LE(wav, 16, 2);
-  wav += "data";
-  LE(wav, data, 4);
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(i) / rate;
-    LE(wav, static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * t))), 2);
-    LE(wav, static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 660 * t))), 2);
-  }
-  return wav;
+  return StereoWav(44100 / 2, [](std::uint32_t i) {
+    const double t = i / 44100.0;
+    return std::make_pair(8000 / 32767.0 * std::sin(2 * M_PI * 440 * t), 8000 / 32767.0 * std::sin(2 * M_PI * 660 * t));
+  });
 }
 
 bool EndsWith(const std::string& s, const std::string& tail) {
@@ -76,9 +44,9 @@ class RealEncoder : public E2eTest {
  protected:
   void SetUp() override {
     E2eTest::SetUp();
-    mpcenc_ = FindProgram("mpcenc");
-    mpcdec_ = FindProgram("mpcdec");
-    ffprobe_ = FindProgram("ffprobe");
+    mpcenc_ = ProgramOnPath("mpcenc");
+    mpcdec_ = ProgramOnPath("mpcdec");
+    ffprobe_ = ProgramOnPath("ffprobe");
     if (mpcenc_.empty() || mpcdec_.empty()) GTEST_SKIP() << "mpcenc/mpcdec not installed (package musepack-tools)";
     if (ffprobe_.empty()) GTEST_SKIP() << "ffprobe not installed (package ffmpeg)";
     path_ = Folder(mpcenc_);  // the stand-in in bin/ is not on it
@@ -109,6 +77,15 @@ class RealEncoder : public E2eTest {
     EXPECT_TRUE(file.isValid());
     EXPECT_TRUE(file.hasAPETag());
     return file.APETag(false);
+  }
+
+  // A run as mpcenc would hang in it: standard input at its end, where its
+  // prompt spins for ever; one that hangs is killed after a minute.
+  static ProcessOptions Guarded() {
+    ProcessOptions options;
+    options.stdin_file = "/dev/null";
+    options.timeout_ms = 60000;
+    return options;
   }
 
   std::string mpcenc_, mpcdec_, ffprobe_;
@@ -271,7 +248,7 @@ TEST_F(RealEncoder, FailedEncodeLeavesTheOldFileAlone) {
   WriteWork("out.mpc", "old audio");
   const ProcessResult r = Run({"missing.wav", "out.mpc", "--tags2", "Title=T"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 1: " + mpcenc_));
+  EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 1: " + mpcenc_, {PutBack("out.mpc")}));
   EXPECT_EQ(ReadWork("out.mpc"), "old audio");
 }
 
@@ -306,6 +283,110 @@ TEST_F(RealEncoder, ReRipOverAnExistingFileRunsThroughWhateverStandardInputIs) {
   EXPECT_EQ(ReadWork("out.mpc").substr(0, 4), "MPCK") << "the .mpc rip, untouched by the .mpp one";
 }
 
+// Where the old file cannot be moved aside, mpcenc would meet it and ask
+// "overwrite (Y/n)?" for ever, spinning with standard input at its end: the
+// run fails before mpcenc starts, naming the file and why, and the old file
+// keeps its bytes.  A run that hangs is killed, and fails the test.
+TEST_F(RealEncoder, AnOldFileThatCannotBeMovedAsideFailsTheRunBeforeMpcenc) {
+  MakeDirectory(Work("locked"));
+  MakeDirectory(Work("folder.mpc"));
+  struct Case {
+    const char* what;
+    std::string output;
+    std::string message;
+    bool read_only_folder;
+  } cases[] = {
+      {"a folder that may not be written", "locked/out.mpc",
+       "File access denied: locked/out.mpc (the folder may not be written)", true},
+      {"a read-only file in it", "locked/ro.mpc", "File access denied: locked/ro.mpc (the folder may not be written)",
+       true},
+      {"a folder under the output's name", "folder.mpc", "I/O error 21: folder.mpc (it is a folder)", false},
+  };
+  WriteWork("locked/out.mpc", "old audio");
+  WriteWork("locked/ro.mpc", "old audio");
+  ASSERT_EQ(::chmod(Work("locked/ro.mpc").c_str(), 0444), 0);
+  // Root may write any folder: the run is then the user nobody's.
+  ASSERT_EQ(::chmod(Work("locked").c_str(), ::getuid() == 0 ? 0755 : 0555), 0);
+  ProgramForAnyone();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessOptions options = Guarded();
+    options.as_nobody = c.read_only_folder;
+    const ProcessResult r = Run({"in.wav", c.output, "--tags2", "Title=T"}, options);
+    ASSERT_FALSE(r.killed) << r.err;
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, FailureText(c.message));
+    EXPECT_EQ(r.err, kBanner) << "mpcenc never ran";
+    if (c.read_only_folder) {
+      EXPECT_EQ(ReadWork(c.output), "old audio");
+    } else {
+      EXPECT_TRUE(std::filesystem::is_directory(Work(c.output)));
+    }
+  }
+  ::chmod(Work("locked").c_str(), 0755);
+}
+
+// Nine asides left by runs killed outright (kill -9) were once all the names
+// there were: the tenth run hung at mpcenc's prompt.  The next free name is
+// taken, however many there are, and the run says that they are there.
+TEST_F(RealEncoder, AsidesOfEarlierRunsNeverRunOut) {
+  WriteWork("out.mpc", "old audio");
+  for (int n = 1; n <= 9; ++n) {
+    WriteWork(n == 1 ? "out.mpc.zorbant-old" : "out.mpc.zorbant-old-" + std::to_string(n), "earlier " + std::to_string(n));
+  }
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, Guarded());
+  ASSERT_FALSE(r.killed) << r.err;
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("Earlier runs left out.mpc.zorbant-old to out.mpc.zorbant-old-9 behind"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(EndsWith(ReadWork("out.mpc"), ApeTagBytes(2, {{"Title", "T"}})));
+  EXPECT_EQ(ReadWork("out.mpc.zorbant-old-9"), "earlier 9");
+  EXPECT_FALSE(std::filesystem::exists(Work("out.mpc.zorbant-old-10")));
+  ExpectDecodes(Work("out.mpc"));
+}
+
+// A link as the output name: the file it names gets the new rip through
+// it, tagged, as mpcenc alone writes through a link; the link stays.
+TEST_F(RealEncoder, ALinkAsTheOutputNameLeadsTheNewRipToItsFile) {
+  MakeDirectory(Work("rips"));
+  WriteWork("rips/track.mpc", "old audio");
+  ASSERT_EQ(::symlink("rips/track.mpc", Work("out.mpc").c_str()), 0);
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, Guarded());
+  ASSERT_FALSE(r.killed) << r.err;
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(Work("out.mpc")));
+  const std::string file = ReadWork("rips/track.mpc");
+  EXPECT_EQ(file.substr(0, 4), "MPCK");
+  EXPECT_TRUE(EndsWith(file, ApeTagBytes(2, {{"Title", "T"}})));
+  EXPECT_FALSE(std::filesystem::exists(Work("rips/track.mpc.zorbant-old")));
+  EXPECT_FALSE(std::filesystem::exists(Work("out.mpc.zorbant-old")));
+  ExpectDecodes(Work("rips/track.mpc"));
+}
+
+// The log named as the output of a fresh rip: made first, mpcenc would find
+// its output there and ask to overwrite it.  It is refused before anything
+// runs, by its full name, as nothing is there yet.
+TEST_F(RealEncoder, ALogNamedAsTheOutputToComeIsRefused) {
+  MakeDirectory(Work("music"));
+  const std::vector<std::vector<std::string>> calls = {
+      {"--stderr", "new.mpc", "in.wav", "new.mpc", "--tags2", "Title=T"},
+      {"--stderr", "./new.mpc", "in.wav", "new.mpc"},
+      {"--stderr", "new.mpc", "in.wav", "music/new.mpc"},  // a bare name goes beside the output
+      {"--stderr", "in.mpc", "in.wav"},
+  };
+  for (const std::vector<std::string>& args : calls) {
+    SCOPED_TRACE(args[1] + " for " + args.back());
+    const ProcessResult r = Run(args, Guarded());
+    ASSERT_FALSE(r.killed) << r.err;
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out.rfind("Invalid filename: ", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, kBanner);
+    EXPECT_FALSE(std::filesystem::exists(Work("new.mpc")));
+    EXPECT_FALSE(std::filesystem::exists(Work("music/new.mpc")));
+    EXPECT_FALSE(std::filesystem::exists(Work("in.mpc")));
+  }
+}
+
 // The WAV on standard input ("-"), as mpcenc takes it: the old file of the
 // given name is out of the way, and the prompt cannot eat the stream.
 TEST_F(RealEncoder, ReRipFromStandardInputOverTheGivenName) {
@@ -329,10 +410,7 @@ TEST_F(RealEncoder, ReRipFromStandardInputOverTheGivenName) {
 TEST_F(RealEncoder, AnOptionsValueThatNamesAFileLeavesTheInputWhole) {
   WriteWork("Someone", "a file that is no audio");
   const std::string wav = ReadWork("in.wav");
-  ProcessOptions options;
-  options.stdin_file = "/dev/null";
-  options.timeout_ms = 60000;
-  const ProcessResult r = Run({"--artist", "Someone", "in.wav", "--tags2", "Title=T"}, options);
+  const ProcessResult r = Run({"--artist", "Someone", "in.wav", "--tags2", "Title=T"}, Guarded());
   ASSERT_FALSE(r.killed) << r.err;
   EXPECT_EQ(ReadWork("in.wav"), wav);
   EXPECT_EQ(ReadWork("Someone"), "a file that is no audio");

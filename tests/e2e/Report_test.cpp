@@ -116,7 +116,7 @@ TEST_F(Report, LogThatCannotBeMadeEndsTheRunBeforeTheEncoder) {
   const ProcessResult r = Run({"in.wav", "out.mpc", "--stderr", "nowhere" + kSep + "log.txt"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, kBanner);
-  EXPECT_EQ(r.out, FailureText("Invalid filename: nowhere" + kSep + "log.txt"));
+  EXPECT_EQ(r.out, FailureText("Invalid filename: nowhere" + kSep + "log.txt (the folder does not exist)"));
   EXPECT_FALSE(EncoderArgs());
 }
 

@@ -120,11 +120,13 @@ std::vector<RunCase> ArgumentCases() {
                 kMusicOut, kStream + ApeTagBytes(2, {{"Title", "T"}})},
         RunCase{"OptionsAfterTheTagOptionAreItems",
                 {"in.wav", "out.mpc", "--tags", "--verbose", "--stderr", "x", "--tags2", "Foo"},
-                {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(1, {}), LeftOutWords("\"--verbose\", \"--stderr\", \"x\", \"--tags2\", \"Foo\"")},
+                {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(1, {}),
+                "Left out of the tag: words without a key: \"--verbose\", \"--stderr\", \"x\", \"--tags2\", \"Foo\". "
+                "Put the encoder's options and the file names before --tags.\r\n"},
         RunCase{"ItemsSplitAtTheFirstEqualsAndMeetByKey",
                 {"in.wav", "out.mpc", "--tags2", "ab=b=c", "k=", "=x", "Foo", "Artist=A", "ARTIST=B"},
                 {"in.wav", "out.mpc"}, "out.mpc", kStream + ApeTagBytes(2, {{"ab", "b=c"}, {"Artist", "B"}}),
-                LeftOutWords("\"Foo\"")},
+                LeftOutWords("\"Foo\"") + "Left out of the tag: key \"\" is empty, value \"x\". Give the field a name.\r\n"},
         // Keys that come out alike once written (a byte outside 0x20-0x7E as
         // "_"), in any letter case, are one item: the last value, at the
         // place of the first.
@@ -310,10 +312,13 @@ TEST_F(RunSequence, FailureNamesTheFile) {
     std::string message;
   } cases[] = {
       {{"x.ape", "out.mpc", "--tags", "Tt=1"}, "File not found: x.ape"},
-      {{"in.wav", "out.mpc", "--stderr", missing}, "Invalid filename: " + missing},
+      {{"in.wav", "out.mpc", "--stderr", missing}, "Invalid filename: " + missing + " (the folder does not exist)"},
       // An encoder that ends well without making the file.
       {{"in.wav", "out.mpc", "--tags", "Tt=1"}, "File not found: out.mpc"},
       {{"in.wav", "--verbose", "--tags", "Tt=1"}, "File not found: --verbose.mpc"},
+      // An output the encoder could not make, in a folder that is not there.
+      {{"in.wav", "nodir" + kSep + "out.mpc", "--tags", "Tt=1"},
+       "Invalid filename: nodir" + kSep + "out.mpc (the folder does not exist)"},
 #ifndef _WIN32
       // The system's number with its reason in words.
       {{"in.wav", "out.mpc", "--stderr", "folder"}, "I/O error 21: folder (it is a folder)"},
@@ -350,18 +355,24 @@ TEST_F(RunSequence, FailureWaitsForNoOneWhenNoOneCanType) {
 }
 
 #ifndef _WIN32
-// A terminal: the program waits until its line comes.
-TEST_F(RunSequence, FailureAtATerminalWaitsForItsLine) {
+// A ripper that runs its encoders in its own terminal (ripit): a track that
+// fails ends at once, its message on the screen, which stays open; no one
+// is asked to press Enter, and the ripper goes on to the next track.
+TEST_F(RunSequence, FailureAtATerminalWaitsForNoOne) {
   ProcessOptions options;
   options.stdin_terminal = true;
-  options.type_after = "Press Enter to exit";
-  options.pause_ms = 700;
-  options.terminal_line = "ok\r";  // Enter
+  options.terminal_session = true;
+  options.type_after = "Press Enter to exit";  // typed only if it were asked
+  options.terminal_line = "\r";
   options.timeout_ms = 10000;
-  const ProcessResult r = Run({"x.ape", "out.mpc"}, options);
+  env_ = {"STAND_IN_EXIT=1"};
+  ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, options);
   EXPECT_FALSE(r.timed_out);
-  EXPECT_TRUE(r.waited_for_line);
+  EXPECT_FALSE(r.waited_for_line);
   EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 1: " + encoder_file_));
+  r = Run({"x.ape", "out.mpc"}, options);
+  EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.out, FailureText("File not found: x.ape"));
 }
 
@@ -392,7 +403,7 @@ TEST_F(RunSequence, FailureWithoutStandardOutputGoesToStandardError) {
   env_ = {"STAND_IN_CONTENT="};
   r = Run({"in.wav", "-", "--tags", "Tt=1"}, options);  // the tag cannot go out
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, FailureText("I/O error 103: standard output"));
+  EXPECT_EQ(r.err, FailureText("I/O error 103: standard output (not open)"));
 }
 
 // The banner and the report are no reason to lose a track: without a
@@ -416,7 +427,7 @@ TEST_F(RunSequence, FailureWithTheStreamOnStandardOutputGoesToStandardError) {
   ProcessResult r = Run({"in.wav", "-", "--stderr", missing, "--tags", "Tt=1"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, kBanner + FailureText("Invalid filename: " + missing));
+  EXPECT_EQ(r.err, kBanner + FailureText("Invalid filename: " + missing + " (the folder does not exist)"));
   r = Run({"x.ape", "-", "--tags", "Tt=1"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");

@@ -24,6 +24,10 @@
 //                     with a grace it waits busily)
 //   STAND_IN_IGNORE_SIGNALS POSIX: when set, it ignores SIGINT, SIGTERM and
 //                     SIGHUP
+//   STAND_IN_SIGNAL_PARENT_LATER POSIX: "SIGNAL MS": when it ends, it leaves
+//                     behind a process of its own that sends SIGNAL to its
+//                     parent MS milliseconds later (a Cancel that comes once
+//                     the encoder is done)
 //
 //   STAND_IN_REFUSE_EXISTING when set, it ends with code 72 when its output
 //                     file exists already (where Debian's mpcenc would ask)
@@ -213,6 +217,21 @@ void Pause(int ms) {
     if (!g_grace) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
+// A process that outlives this one, holds none of its files, and signals
+// the parent after the time given.
+void SignalParentLater(const char* setting) {
+  const int signal_number = std::atoi(setting);
+  const char* blank = std::strchr(setting, ' ');
+  const int ms = blank != nullptr ? std::atoi(blank + 1) : 0;
+  const pid_t parent = ::getppid();
+  if (::fork() != 0) return;
+  ::setsid();
+  const int null = ::open("/dev/null", O_RDWR);
+  for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  ::kill(parent, signal_number);
+  ::_exit(0);
+}
 #else
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 #endif
@@ -289,6 +308,7 @@ int main(int argc, char** argv) {
   }
   if (const char* linger = std::getenv("STAND_IN_LINGER_MS")) Pause(std::atoi(linger));
 #ifndef _WIN32
+  if (const char* later = std::getenv("STAND_IN_SIGNAL_PARENT_LATER")) SignalParentLater(later);
   if (const char* raise_signal = std::getenv("STAND_IN_RAISE")) {
     ::signal(std::atoi(raise_signal), SIG_DFL);
     ::raise(std::atoi(raise_signal));

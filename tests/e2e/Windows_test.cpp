@@ -126,17 +126,21 @@ TEST_F(WindowsRun, FileHeldByAnotherProcess) {
     return FailureText("I/O error 32: " + name + " (the file is in use by another program)");
   };
   const Case cases[] = {
-      // The encoder cannot write it either.
-      {"locked output", "out.mpc", GENERIC_READ, 0, {"in.wav", "out.mpc", "--tags", "Tt=1"}, true,
-       FailureText("The encoder failed with exit code 71: " + encoder_file_)},
+      // An old output that cannot be moved aside would meet the encoder,
+      // which would ask to overwrite it: the run fails before it.
+      {"locked output", "out.mpc", GENERIC_READ, 0, {"in.wav", "out.mpc", "--tags", "Tt=1"}, false,
+       locked("out.mpc")},
+      // A player holds it: reading and writing shared, deleting not.
+      {"output held by a player", "out.mpc", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+       {"in.wav", "out.mpc", "--tags", "Tt=1"}, false, locked("out.mpc")},
       {"locked log file", "log.txt", GENERIC_READ, 0, {"--stderr", "log.txt", "in.wav", "out.mpc"}, false,
        locked("log.txt")},
       {"locked source", "x.ape", GENERIC_READ, 0, {"x.ape", "out.mpc", "--tags2", "Tt=1"}, false,
        locked("x.ape")},
       {"log file held for writing", "log.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
        {"--stderr", "log.txt", "in.wav", "out.mpc"}, true, ""},
-      {"output held for writing", "out.mpc", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-       {"in.wav", "out.mpc", "--tags", "Tt=1"}, true, ""},
+      {"output held for writing, deleting shared", "out.mpc", GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, {"in.wav", "out.mpc", "--tags", "Tt=1"}, true, ""},
   };
   for (const Case& c : cases) {
     WriteWork(c.file, "");
@@ -150,6 +154,32 @@ TEST_F(WindowsRun, FileHeldByAnotherProcess) {
     EXPECT_EQ(r.exit_code, c.out.empty() ? 0 : 1) << c.what;
     EXPECT_EQ(EncoderArgs().has_value(), c.encoder_runs) << c.what;
     std::filesystem::remove(Work(c.file));
+  }
+}
+
+// A name that Windows does not take: the system's own code and words, not
+// "File not found".
+TEST_F(WindowsRun, AnOutputNameWindowsDoesNotTakeIsToldByItsCode) {
+  env_ = {"STAND_IN_NO_STREAM=1"};
+  const ProcessResult r = Run({"in.wav", "out|x.mpc", "--tags2", "Title=T"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText("I/O error 123: out|x.mpc (the file name is not valid)"));
+}
+
+// The log is compared with the encoder's files by full name, as Windows
+// compares names: in any letter case, whether or not the file is there yet.
+TEST_F(WindowsRun, ALogNamedAsTheOutputInAnyLetterCaseIsRefused) {
+  MakeDirectory(Work("music"));
+  for (const Args& args : {Args{"--stderr", "NEW.MPC", "in.wav", "new.mpc"},
+                           Args{"--stderr", ".\\music\\..\\New.mpc", "in.wav", "new.mpc"},
+                           Args{"--stderr", "OUT.mpc", "in.wav", "music\\out.mpc"}}) {
+    SCOPED_TRACE(args[1]);
+    const ProcessResult r = Run(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out.rfind("Invalid filename: ", 0), 0u) << r.out;
+    EXPECT_FALSE(EncoderArgs());
+    EXPECT_FALSE(FileExists(Work("new.mpc")));
+    EXPECT_FALSE(FileExists(Work("music\\out.mpc")));
   }
 }
 

@@ -61,15 +61,16 @@ class WithoutWriteRights : public E2eTest {
   std::string folder_, trace_;
 };
 
-// The re-rip's old file cannot be moved aside: one try, and the run goes
-// on as it did after ten more.  The encoder cannot write there either.
+// The re-rip's old file cannot be moved aside: one try, and the run fails
+// before the encoder starts, saying why.
 TEST_F(WithoutWriteRights, AFolderTheUserMayNotWriteIsTriedOnce) {
   ProcessResult r;
   EXPECT_EQ(CountCalls({"in.wav", NoWrite("out.mpc"), "--tags2", "Title=T"}, "MoveFileWithProgressW", "out.mpc", ",",
                        &r),
             1);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 71: " + encoder_file_));
+  EXPECT_EQ(r.out, FailureText("File access denied: " + NoWrite("out.mpc") + " (the folder may not be written)"));
+  EXPECT_FALSE(EncoderArgs().has_value());
   EXPECT_EQ(ReadFileBytes(NoWrite("out.mpc")), "old rip");
   EXPECT_FALSE(FileExists(NoWrite("out.mpc.zorbant-old")));
 }

@@ -565,11 +565,23 @@ TEST_F(WindowsEnvTest, AConsoleWithoutAWindowIsNoPersonsConsole) {
   HANDLE file = CreateInheritable(Path("input.txt"));
   for (HANDLE input : {read, file}) {
     StdHandleRedirect redirect(STD_INPUT_HANDLE, input);
-    EXPECT_FALSE(Env::Default()->StdinIsInteractive());
+    EXPECT_FALSE(Env::Default()->ConsoleClosesWithProgram());
   }
   ::CloseHandle(read);
   ::CloseHandle(write);
   ::CloseHandle(file);
+}
+
+// A console made for the program closes with it: only there would its
+// message vanish.  One that another program shares (cmd.exe, a batch file,
+// a console ripper) stays open, and no one need press Enter.
+TEST_F(WindowsEnvTest, AConsoleSharedWithAnotherProgramStaysOpen) {
+  DWORD code = 0;
+  ASSERT_NO_FATAL_FAILURE(RunInAHiddenConsole("alone", &code));
+  if (code == 0) GTEST_SKIP() << "the child got no console";
+  EXPECT_EQ(code, 1u);
+  ASSERT_NO_FATAL_FAILURE(RunInAHiddenConsole("shared", &code));
+  EXPECT_EQ(code, 2u);
 }
 
 // A console shows characters, whatever its code page: the text goes in as

@@ -377,7 +377,7 @@ TEST_F(TagReader, FileFailures) {
     return "";
   };
   EXPECT_EQ(failure_of(dir_.File("missing.ape")), "File not found");
-  EXPECT_EQ(failure_of(dir_.File("missing/x.ape")), "Invalid filename");
+  EXPECT_EQ(failure_of(dir_.File("missing/x.ape")), "Invalid filename (the folder does not exist)");
 
   // A source that cannot be written is read all the same.
   const std::string read_only = dir_.ReadOnlyFile("ro.ape", Tag(2000, Item("A", "1"), 1));

@@ -290,7 +290,7 @@ TEST_F(TagWriter, FailuresLeaveTheFilesAlone) {
   TApeTag tag = TagOf(2.0f, {{"Artist", "Abc"}});
   EXPECT_EQ(FailureOf(tag, dir_.File("missing.mpc")), "File not found");
   EXPECT_FALSE(FileExists(dir_.File("missing.mpc")));
-  EXPECT_EQ(FailureOf(tag, dir_.File("no/such/folder.mpc")), "Invalid filename");
+  EXPECT_EQ(FailureOf(tag, dir_.File("no/such/folder.mpc")), "Invalid filename (the folder does not exist)");
 
   const std::string read_only = dir_.ReadOnlyFile("ro.mpc", "audio");
   if (read_only.empty()) GTEST_SKIP() << "no file here is read-only to this user";

@@ -8,7 +8,10 @@
 //   environment NAME...  writes "NAME=[value]" for each variable, or
 //                "NAME unset", then "in job=0" or "in job=1"
 //   interactive  ends with 1 when its standard input is a console, plus 2
-//                when a person can see that console (StdinIsInteractive)
+//                when a person can see that console, plus 4 when the
+//                console would close with it (ConsoleClosesWithProgram)
+//   alone        ends with 1 when it is alone in its console, 2 when not
+//   shared       runs "alone" in its own console and ends as that does
 #include <windows.h>
 
 #include <cstdlib>
@@ -105,6 +108,25 @@ int ConsoleText() {
   return once.rfind(shown, 0) == 0 ? 1 : 2;
 }
 
+// A child of this one in the same console: "alone" there says 2.
+int Shared() {
+  wchar_t own[MAX_PATH + 1];
+  const DWORD n = ::GetModuleFileNameW(nullptr, own, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(own, n) + L"\" alone";
+  STARTUPINFOW startup;
+  ::ZeroMemory(&startup, sizeof startup);
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return 0;
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  return static_cast<int>(code);
+}
+
 }  // namespace
 
 int main() {
@@ -119,7 +141,10 @@ int main() {
   if (args.size() == 1 && args[0] == "interactive") {
     DWORD mode = 0;
     const bool console = ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != FALSE;
-    return (console ? 1 : 0) | (zorbant::Env::Default()->StdinIsInteractive() ? 2 : 0);
+    return (console ? 1 : 0) | (zorbant::win32::StandardInputIsVisibleConsole() ? 2 : 0) |
+           (zorbant::Env::Default()->ConsoleClosesWithProgram() ? 4 : 0);
   }
+  if (args.size() == 1 && args[0] == "alone") return zorbant::win32::ConsoleHoldsThisProgramAlone() ? 1 : 2;
+  if (args.size() == 1 && args[0] == "shared") return Shared();
   return 255;
 }

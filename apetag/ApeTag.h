@@ -87,6 +87,9 @@ class TApeTag {
   // The bytes WriteToFile puts into an empty file with TagAtStart clear.
   // Sets Version 1.0 when none is set.
   std::string ToBytes();
+  // The number of bytes ToBytes would give for |version| (1.0 for 0.0),
+  // also past the most a tag can hold.
+  std::uint64_t WrittenSize(float version) const;
   // The same bytes handed to |sink| in pieces, a value in a file in pieces
   // of at most Env::kCopyBufferSize bytes: the tag is never whole in memory.
   void WriteBytesTo(const std::function<void(std::string_view)>& sink);
@@ -100,6 +103,9 @@ class TApeTag {
   Env* env_;
 };
 
+// An item's value as it is, whatever the tag's version: a binary value as
+// its bytes, text as its text.
+TTagValue ValueOfItem(const TApeTagItem& item);
 // Sets each item of |from| on |into| by key as it is: its value, its kind
 // and its read-only flag.  An item of |into| that is read-only stays as it
 // is; an item whose key only |from| has is added at the end, in |from|'s

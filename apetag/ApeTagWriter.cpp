@@ -54,7 +54,7 @@ void MoveAside(Env& env, const std::string& name, const std::string& old_name) {
   Check(status);
 }
 
-TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env);
+TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env, bool checked = true);
 void WriteTagBytes(Env& env, File& file, const TTagBytes& tag);
 
 // Puts |old| back at |place| and cuts the file at its old length, through a
@@ -154,7 +154,9 @@ void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& en
 
 namespace {
 
-TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env) {
+// With |checked| false a tag too large for its size field is assembled too,
+// for its size alone: its blocks are not filled in.
+TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env, bool checked) {
   const bool header = HasHeader(block);
   const bool version1 = IsVersion1Block(block.Version);
   TTagBytes tag;
@@ -194,6 +196,8 @@ TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env&
   // A TagSize that its field cannot hold reads back as no tag, and the next
   // write would add a second one.
   const std::uint64_t tag_size = items_size + kBlockSize;
+  tag.size = (header ? kBlockSize : 0) + tag_size;
+  if (!checked) return tag;
   if (tag_size > static_cast<std::uint64_t>(INT32_MAX)) {
     throw EFailure("The APE tag is too large", "its size would be " + std::to_string(tag_size) +
                                                    " bytes; at most " + std::to_string(INT32_MAX) + " fit");
@@ -207,7 +211,6 @@ TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env&
     first.Flags |= kFlagIsHeader;
     tag.pieces.front().head.replace(0, kBlockSize, EncodeBlock(first));
   }
-  tag.size = (header ? kBlockSize : 0) + tag_size;
   return tag;
 }
 
@@ -283,6 +286,11 @@ std::string TApeTag::ToBytes() {
   std::string out;
   WriteBytesTo([&](std::string_view piece) { out.append(piece); });
   return out;
+}
+
+std::uint64_t TApeTag::WrittenSize(float version) const {
+  TApeTagHeader block = BlockFor(version == 0.0f ? 1.0f : version);
+  return AssembleTagBytes(block, Items, *env_, /*checked=*/false).size;
 }
 
 void TApeTag::WriteBytesTo(const std::function<void(std::string_view)>& sink) {

@@ -24,7 +24,8 @@ enum class TLargeValues {
   // A binary value of kLargeValue bytes or more keeps its first
   // kLargeValueHead bytes in memory and the rest in the file (Rest), which
   // stays open while an item holds it.  A write into that same file takes
-  // them into memory first.
+  // them into the tag's memory first (on Windows, a copy of the tag that
+  // still holds the file keeps a rewrite from renaming it).
   kLeftInFile,
 };
 constexpr std::int64_t kLargeValue = 64 * 1024;

@@ -1,9 +1,7 @@
 // Writing a tag into a file: in place at the end, or through a ".old" copy
 // when the start of the file changes.  Every check comes before the first
 // change, and a failure after it leaves the file as it was.
-#include <algorithm>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "apetag/ApeTag.h"
@@ -241,21 +239,15 @@ void StreamTagBytes(const TTagBytes& tag, const std::function<void(std::string_v
   }
 }
 
-// The items, with the values that stay in |file_name| itself taken into
-// memory: writing there could overwrite them before they are copied.
-// Empty when there are none.
-std::optional<TApeTagItems> WithValuesOutOf(const TApeTagItems& items, const std::string& file_name, Env& env) {
-  const auto in_target = [&](const TApeTagItem& item) {
-    return !item.Rest.empty() && env.SameFile(item.Rest.name, file_name);
-  };
-  if (std::none_of(items.begin(), items.end(), in_target)) return std::nullopt;
-  TApeTagItems copy = items;
-  for (TApeTagItem& item : copy) {
-    if (!in_target(item)) continue;
+// Takes the values that stay in |file_name| itself into memory: writing
+// there could overwrite them before they are copied, and the handle they
+// keep open would stop a rename on Windows.
+void TakeValuesOutOf(TApeTagItems& items, const std::string& file_name, Env& env) {
+  for (TApeTagItem& item : items) {
+    if (item.Rest.empty() || !env.SameFile(item.Rest.name, file_name)) continue;
     item.Bytes += ReadRange(item.Rest);
     item.Rest = TFileRange{};
   }
-  return copy;
 }
 
 }  // namespace
@@ -306,8 +298,8 @@ void TApeTag::SaveTag(const std::string& file_name) {
   // Every check before the first change: what is a tag here is what the
   // reader would read as one, and every other byte stays.
   const TTagPlaces places = LocateTags(*file);
-  const std::optional<TApeTagItems> taken_out = WithValuesOutOf(Items, file_name, *env_);
-  const TTagBytes tag = AssembleTagBytes(block, taken_out ? *taken_out : Items, *env_);
+  TakeValuesOutOf(Items, file_name, *env_);
+  const TTagBytes tag = AssembleTagBytes(block, Items, *env_);
   // Only a tag with a header can be found at the start of a file, so a
   // version 1.0 tag is written at the end alone.
   TNewLayout layout;

@@ -242,7 +242,7 @@ TEST(ValuesLeftInTheirFile, AWriteIntoThatFileTakesThemFirst) {
     // is still to be copied.
     whole.SetValue("Artist", TTagValue::AnsiText(std::string(70000, 'a')));
     const std::string expected = dir.File("expected.ape");
-    std::filesystem::copy_file(source, expected, std::filesystem::copy_options::overwrite_existing);
+    WriteAll(expected, ReadAll(source));
     whole.WriteToFile(expected);
 
     TApeTag left;

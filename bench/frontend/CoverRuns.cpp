@@ -2,12 +2,17 @@
 // it: a picture from its file ("Cover Art (Front)=@cover.jpg") and an ".ape"
 // source whose tag holds a cover, at 1, 10 and 100 MiB (the program takes
 // pictures of up to 64 MiB, so 64 stands in for 100 there).  Beside them the
-// floor of the cover's own copy: its bytes appended to a file in the kernel
-// (copy_file_range).  Runs take turns; the figures are medians of the wall
+// floor of the cover's own copy: as many bytes appended to a file in the
+// kernel (copy_file_range), from the start of a page to the start of a page.
+// The source's cover comes twice, with its bytes 21 and 3117 bytes further
+// into their page in the output than in the source: the kernel's copy is
+// slower where they stand a few bytes apart.  Runs take turns; the figures are medians of the wall
 // clock and the largest peak memory (the program's own, not the encoder's,
 // as measure_run takes it).
 //
 //   cover_runs [runs]      (default 15)
+//
+// ZORBANT_PROGRAM names another build of the program to run.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -38,10 +43,11 @@ struct Measured {
 // One run of zorbant in |work|, through measure_run; the output made anew
 // first (outside the time).
 Measured RunOnce(const std::vector<std::string>& args, const std::vector<char*>& env, const std::string& work) {
+  static const char* const program = std::getenv("ZORBANT_PROGRAM") ? std::getenv("ZORBANT_PROGRAM") : ZORBANT_EXE;
   std::filesystem::remove(work + "/out.mpc");
   const std::string result = work + "/../measured";
   std::vector<char*> argv{const_cast<char*>(MEASURE_RUN), const_cast<char*>(result.c_str()),
-                          const_cast<char*>(ZORBANT_EXE)};
+                          const_cast<char*>(program)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -152,12 +158,16 @@ int main(int argc, char** argv) {
   const std::vector<std::string> text = {"Artist=Sigur Ros", "Title=Svefn-g-englar", "Year=1999"};
 
   std::printf("%d runs each, taking turns; medians of the wall clock, the largest peak of the program\n\n", runs);
-  std::printf("%-34s %10s %10s %10s %12s %12s %9s\n", "", "with", "without", "floor", "with/(w/o+f)", "peak with",
+  std::printf("%-36s %10s %10s %10s %12s %12s %9s\n", "", "with", "without", "floor", "with/(w/o+f)", "peak with",
               "w/o");
   for (long mib : {1L, 10L, 100L}) {
     const long picture = std::min(mib, 64L) * kMiB;
     WriteFile(work + "/cover.jpg", Bytes(picture));
+    // The cover's bytes stand as far into their page in the output as in
+    // the source plus the difference of the audio's sizes, 21 bytes of the
+    // stand-in's stream less the source's audio: 21 and 3117 bytes apart.
     WriteFile(work + "/covered.ape", std::string(4096, 'a') + Tag(Bytes(mib * kMiB)));
+    WriteFile(work + "/covered-longer.ape", std::string(5096, 'a') + Tag(Bytes(mib * kMiB)));
     WriteFile(work + "/plain.ape", std::string(4096, 'a') + Tag(""));
     WriteFile(work + "/floor.bin", std::string(4096, 'a'));
     std::vector<std::string> picture_with = {"in.wav", "out.mpc", "--tags2", "Cover Art (Front)=@cover.jpg"};
@@ -166,7 +176,9 @@ int main(int argc, char** argv) {
     picture_without.insert(picture_without.end(), text.begin(), text.end());
     const std::vector<Pair> pairs = {
         {"a picture from its file", picture_with, picture_without, picture},
-        {"an .ape source's cover", {"covered.ape", "out.mpc", "--tags2", "Title=T"},
+        {"a source's cover, 21 apart", {"covered.ape", "out.mpc", "--tags2", "Title=T"},
+         {"plain.ape", "out.mpc", "--tags2", "Title=T"}, mib * kMiB},
+        {"a source's cover, 3117 apart", {"covered-longer.ape", "out.mpc", "--tags2", "Title=T"},
          {"plain.ape", "out.mpc", "--tags2", "Title=T"}, mib * kMiB},
     };
     for (const Pair& pair : pairs) {
@@ -176,7 +188,7 @@ int main(int argc, char** argv) {
         const bool first = i % 2 == 0;
         const Measured a = first ? RunOnce(pair.with, env, work) : RunOnce(pair.without, env, work);
         const Measured b = first ? RunOnce(pair.without, env, work) : RunOnce(pair.with, env, work);
-        const double f = FloorCopy(work + (pair.cover_bytes == picture ? "/cover.jpg" : "/covered.ape"),
+        const double f = FloorCopy(work + "/" + (pair.with[0] == "in.wav" ? "cover.jpg" : pair.with[0]),
                                    work + "/floor.bin", pair.cover_bytes);
         if (i < 0) continue;
         const Measured& w = first ? a : b;
@@ -190,7 +202,7 @@ int main(int argc, char** argv) {
       char label[64];
       std::snprintf(label, sizeof label, "%s, %ld MiB", pair.label, pair.cover_bytes / kMiB);
       const double m_with = Quantile(with, 0.5), m_without = Quantile(without, 0.5), m_floor = Quantile(floor, 0.5);
-      std::printf("%-34s %7.2f ms %7.2f ms %7.2f ms %11.3fx %8.1f MiB %5.1f MiB\n", label, m_with, m_without, m_floor,
+      std::printf("%-36s %7.2f ms %7.2f ms %7.2f ms %11.3fx %8.1f MiB %5.1f MiB\n", label, m_with, m_without, m_floor,
                   m_with / (m_without + m_floor), peak_with / 1024.0, peak_without / 1024.0);
     }
   }

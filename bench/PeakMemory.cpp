@@ -48,15 +48,6 @@ void Report(const char* step, double baseline, double item, const std::string& p
   if (!path.empty()) std::ofstream(path + ".peak") << (peak - baseline);
 }
 
-void FillFiveItems(TApeTag& tag) {
-  tag.SetValue("Artist", TTagValue::Text(u"Sigur Rós"));
-  tag.SetValue("Title", TTagValue::Text(u"Svefn-g-englar"));
-  tag.SetValue("Album", TTagValue::Text(u"Ágætis byrjun"));
-  tag.SetValue("Year", TTagValue::AnsiText("1999"));
-  tag.SetValue("Genre", TTagValue::AnsiText("Post-rock"));
-  tag.SetVersionNumber(2);
-}
-
 int Write(const std::string& path, std::size_t size) {
   MakeAudioFile(path, 4096, /*sparse=*/false);
   TApeTag tag;

@@ -13,20 +13,12 @@
 #include "apetag/FileValue.h"
 #include "bench/BenchFiles.h"
 #include "bench/CountingEnv.h"
+#include "bench/KernelCopy.h"
 
 namespace zorbant::bench {
 namespace {
 
 constexpr std::int64_t kMiB = 1 << 20;
-
-void FillFiveItems(TApeTag& tag) {
-  tag.SetValue("Artist", TTagValue::Text(u"Sigur Rós"));
-  tag.SetValue("Title", TTagValue::Text(u"Svefn-g-englar"));
-  tag.SetValue("Album", TTagValue::Text(u"Ágætis byrjun"));
-  tag.SetValue("Year", TTagValue::AnsiText("1999"));
-  tag.SetValue("Genre", TTagValue::AnsiText("Post-rock"));
-  tag.SetVersionNumber(2);
-}
 
 // The same tag, on another Env.
 TApeTag CopyOn(const TApeTag& tag, Env* env) {
@@ -129,16 +121,7 @@ void BM_RewriteFloor(benchmark::State& state) {
   for (auto _ : state) {
     const int in = ::open(path.c_str(), O_RDONLY);
     const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    loff_t at = 0;
-    std::int64_t left = state.range(0) * kMiB;
-    while (left > 0) {
-      const ssize_t done = ::copy_file_range(in, &at, out, nullptr, static_cast<std::size_t>(left), 0);
-      if (done <= 0) {
-        state.SkipWithError("copy_file_range failed");
-        break;
-      }
-      left -= done;
-    }
+    if (!KernelCopy(in, out, state.range(0) * kMiB)) state.SkipWithError("copy_file_range failed");
     ::fsync(out);
     const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     ::fsync(d);
@@ -164,6 +147,16 @@ void FreshOutput(benchmark::State& state, const std::string& output) {
   std::filesystem::resize_file(output, 4096);
   state.ResumeTiming();
 }
+
+// A picture file of |size| bytes and the encoder's output, 4096 bytes.
+struct PictureAndOutput {
+  explicit PictureAndOutput(std::int64_t size) {
+    MakeAudioFile(picture, size, /*sparse=*/false);
+    MakeAudioFile(output, 4096, /*sparse=*/false);
+  }
+  ScratchDir dir;
+  std::string picture = dir.File("cover.jpg"), output = dir.File("track.mpc");
+};
 
 // An ".APE" source whose tag holds a cover of range(0) MiB (none for 0): its
 // tag is read and written into the encoder's output, as a run that merges
@@ -198,12 +191,10 @@ BENCHMARK(BM_SourceTagWithLargeCover)->ArgName("MiB")->Arg(0)->Arg(1)->Arg(10)->
 // "Cover Art (Front)=@cover.jpg" does.  The program takes pictures of up
 // to 64 MiB; the library, asked to, takes the 100 MiB one too.
 void BM_CoverFromFile(benchmark::State& state) {
-  ScratchDir dir;
-  const std::string picture = dir.File("cover.jpg"), output = dir.File("track.mpc");
-  MakeAudioFile(picture, state.range(0) * kMiB, /*sparse=*/false);
-  MakeAudioFile(output, 4096, /*sparse=*/false);
+  const PictureAndOutput files(state.range(0) * kMiB);
+  const std::string& picture = files.picture;
   for (auto _ : state) {
-    FreshOutput(state, output);
+    FreshOutput(state, files.output);
     TApeTag tag;
     FillFiveItems(tag);
     if (state.range(0) > 0) {
@@ -211,7 +202,7 @@ void BM_CoverFromFile(benchmark::State& state) {
       if (cover.fault != TFileValueFault::kNone) state.SkipWithError("the picture cannot be read");
       tag.SetValue("Cover Art (Front)", cover.value);
     }
-    tag.WriteToFile(output);
+    tag.WriteToFile(files.output);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0) * kMiB);
 }
@@ -220,24 +211,13 @@ BENCHMARK(BM_CoverFromFile)->ArgName("MiB")->Arg(0)->Arg(1)->Arg(10)->Arg(64)->A
 // The floor of those copies: range(0) MiB of one file appended to another in
 // the kernel.
 void BM_CoverCopyFloor(benchmark::State& state) {
-  ScratchDir dir;
-  const std::string picture = dir.File("cover.jpg"), output = dir.File("track.mpc");
-  MakeAudioFile(picture, state.range(0) * kMiB, /*sparse=*/false);
-  MakeAudioFile(output, 4096, /*sparse=*/false);
+  const PictureAndOutput files(state.range(0) * kMiB);
   for (auto _ : state) {
-    FreshOutput(state, output);
-    const int in = ::open(picture.c_str(), O_RDONLY);
-    const int out = ::open(output.c_str(), O_WRONLY);
+    FreshOutput(state, files.output);
+    const int in = ::open(files.picture.c_str(), O_RDONLY);
+    const int out = ::open(files.output.c_str(), O_WRONLY);
     ::lseek(out, 0, SEEK_END);
-    loff_t at = 0;
-    for (std::int64_t left = state.range(0) * kMiB; left > 0;) {
-      const ssize_t done = ::copy_file_range(in, &at, out, nullptr, static_cast<std::size_t>(left), 0);
-      if (done <= 0) {
-        state.SkipWithError("copy_file_range failed");
-        break;
-      }
-      left -= done;
-    }
+    if (!KernelCopy(in, out, state.range(0) * kMiB)) state.SkipWithError("copy_file_range failed");
     ::close(out);
     ::close(in);
   }

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/KernelCopy.h"
 #include "bench/Quantile.h"
 
 namespace {
@@ -81,12 +82,7 @@ double FloorCopy(const std::string& from, const std::string& to, long size) {
   const int in = ::open(from.c_str(), O_RDONLY);
   const int out = ::open(to.c_str(), O_WRONLY);
   ::lseek(out, 0, SEEK_END);
-  loff_t at = 0;
-  for (long left = size; left > 0;) {
-    const ssize_t done = ::copy_file_range(in, &at, out, nullptr, static_cast<std::size_t>(left), 0);
-    if (done <= 0) std::exit(1);
-    left -= done;
-  }
+  if (!zorbant::bench::KernelCopy(in, out, size)) std::exit(1);
   ::close(out);
   ::close(in);
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -292,32 +292,32 @@ TEST(ValuesLeftInTheirFile, AReadOfThePictureFailingLeavesTheOutputAsItWas) {
     SCOPED_TRACE(at_start ? "rewrite" : "in place");
     const std::string before = Audio(4000) + BytesOf(TagAround(TTagValue::AnsiText("old"), 2.0f));
     WriteAll(output, before);
-    FaultEnv probe;
-    {
-      TApeTag tag(&probe);
-      tag.SetValue("Cover Art (Front)", FileValue(picture, probe));
+    // The picture opened through |env|, so that its reads can fail.
+    const auto tag_on = [&](FaultEnv& env) {
+      TApeTag tag(&env);
+      tag.SetValue("Cover Art (Front)", FileValue(picture, env));
       tag.SetVersionNumber(2);
       tag.TagAtStart = at_start;
-      const std::size_t opened = probe.log().size();
-      tag.WriteToFile(output);
-      int failed = 0;
-      for (std::size_t i = opened; i < probe.log().size(); ++i) {
-        if (probe.log()[i].name != picture) continue;
-        SCOPED_TRACE("operation " + std::to_string(i + 1) + ": " + FileOpName(probe.log()[i].op));
-        WriteAll(output, before);
-        FaultEnv env;
-        TApeTag again(&env);
-        again.SetValue("Cover Art (Front)", FileValue(picture, env));
-        again.SetVersionNumber(2);
-        again.TagAtStart = at_start;
-        env.FailAt(i + 1, Status::Platform(1117));
-        EXPECT_THROW(again.WriteToFile(output), EInOutError);
-        EXPECT_TRUE(ReadAll(output) == before);
-        EXPECT_FALSE(test::FileExists(output + ".old"));
-        ++failed;
-      }
-      EXPECT_GE(failed, 3);  // a seek and the reads of the copy
+      return tag;
+    };
+    FaultEnv probe;
+    TApeTag tag = tag_on(probe);
+    const std::size_t opened = probe.log().size();
+    tag.WriteToFile(output);
+    int failed = 0;
+    for (std::size_t i = opened; i < probe.log().size(); ++i) {
+      if (probe.log()[i].name != picture) continue;
+      SCOPED_TRACE("operation " + std::to_string(i + 1) + ": " + FileOpName(probe.log()[i].op));
+      WriteAll(output, before);
+      FaultEnv env;
+      TApeTag again = tag_on(env);
+      env.FailAt(i + 1, Status::Platform(1117));
+      EXPECT_THROW(again.WriteToFile(output), EInOutError);
+      EXPECT_TRUE(ReadAll(output) == before);
+      EXPECT_FALSE(test::FileExists(output + ".old"));
+      ++failed;
     }
+    EXPECT_GE(failed, 3);  // a seek and the reads of the copy
   }
 }
 

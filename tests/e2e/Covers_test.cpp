@@ -163,10 +163,16 @@ TEST_F(Covers, Version1TagLeavesThemOut) {
   EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(1, {{"Artist", "A"}}));
 }
 
+// On standard output too, a picture larger than the pieces it goes out in.
 TEST_F(Covers, FollowTheStreamOnStandardOutput) {
-  const ProcessResult r = Run({"in.wav", "-", "--tags2", "Cover Art (Front)=@back.png", "Title=T"});
+  std::string large = kJpegPicture;
+  while (large.size() < 600000) large += large;
+  WriteWork("large.jpg", large);
+  const ProcessResult r = Run({"in.wav", "-", "--tags2", "Cover Art (Front)=@back.png", "Title=T",
+                               "Cover Art (Back)=@large.jpg"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(r.out == kStream + ApeTagBytes(2, {Cover("Cover Art (Front)", "back.png", kPngPicture), {"Title", "T"}}));
+  EXPECT_TRUE(r.out == kStream + ApeTagBytes(2, {Cover("Cover Art (Front)", "back.png", kPngPicture), {"Title", "T"},
+                                                 Cover("Cover Art (Back)", "large.jpg", large)}));
 }
 
 // The report shows a picture by its name and size, not its bytes.

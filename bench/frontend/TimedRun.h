@@ -14,33 +14,40 @@
 
 namespace zorbant::bench {
 
-// Runs |program| with |args| in |cwd|, with |env| (ending in a null) as its
-// whole environment and standard output and error on /dev/null, and gives
-// the milliseconds from its spawn to its exit.  A run that fails ends the
-// benchmark, naming |label|.
+// Starts |argv| (its program's path first, a null last) in |cwd|, with |env|
+// (a null last) as its whole environment and standard output and error on
+// /dev/null; its process id.  A program that cannot be started ends the
+// benchmark.
+inline pid_t SpawnQuietly(const std::vector<char*>& argv, const std::vector<char*>& env, const std::string& cwd) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    std::fprintf(stderr, "cannot start %s\n", argv[0]);
+    std::exit(1);
+  }
+  return pid;
+}
+
+// Runs |program| with |args| as SpawnQuietly does and gives the milliseconds
+// from its spawn to its exit.  A run that fails ends the benchmark, naming
+// |label|.
 inline double TimedRun(const std::string& program, const std::vector<std::string>& args,
                        const std::vector<char*>& env, const std::string& cwd, const char* label) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) {
-    std::perror("posix_spawn");
-    std::exit(1);
-  }
+  const pid_t pid = SpawnQuietly(argv, env, cwd);
   int status = 0;
   waitpid(pid, &status, 0);
   const auto end = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s failed\n", label);
     std::exit(1);

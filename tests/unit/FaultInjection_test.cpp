@@ -347,27 +347,34 @@ TEST(WriterFaultsTwice, ARewriteThatCannotPutTheFileBackSaysWhereItIs) {
 // The rewrite's copy on a file system that refuses the kernel's copy, so
 // that every byte goes through the buffer, and on one that makes it where it
 // pays (offsets that agree within a page): with audio around and past the
-// buffer, the new file holds every audio byte, and every step of the copy
-// failing leaves the file as it was.
+// buffer, at offsets that agree, differ, or differ by a few bytes (where the
+// buffer holds its bytes further into its span), the new file holds every
+// audio byte, and every step of the copy failing leaves the file as it was.
 class RewriteCopy : public ::testing::TestWithParam<bool> {};
 
 TEST_P(RewriteCopy, KeepsEveryAudioByteAndFailsWithoutALoss) {
   const bool kernel_copy = GetParam();
-  const std::vector<std::pair<std::string, std::u16string>> items{{"Artist", u"New"}};
+  const std::vector<std::pair<std::string, std::u16string>> items{{"Artist", u"New"},
+                                                                   {"Title", std::u16string(100, u't')}};
   const std::string same = Bytes(MakeTag(2, true, items));
-  // A tag at the start one page longer than the new one.
+  // Tags at the start a page longer than the new one, and 21 bytes shorter:
+  // in the new file the bytes stand a few bytes further into their page.
   const std::size_t base = Bytes(MakeTag(2, true, {{"Artist", u"Old"}, {"Comment", u"c"}})).size();
-  const std::string page_longer =
-      Bytes(MakeTag(2, true, {{"Artist", u"Old"}, {"Comment", std::u16string(1 + same.size() + 4096 - base, u'c')}}));
+  const auto old_tag = [&](std::size_t size) {
+    return Bytes(MakeTag(2, true, {{"Artist", u"Old"}, {"Comment", std::u16string(1 + size - base, u'c')}}));
+  };
+  const std::string page_longer = old_tag(same.size() + 4096), a_little_shorter = old_tag(same.size() - 21);
   ASSERT_EQ(page_longer.size(), same.size() + 4096);
+  ASSERT_EQ(a_little_shorter.size(), same.size() - 21);
   const struct {
     const char* name;
     std::string leading;
-    bool tag_at_start;
+    bool tag_at_start, offsets_agree;
   } layouts[] = {
-      {"the tag at the start goes to the end", kLeading, false},
-      {"the same tag at the start again", same, true},
-      {"a tag a page shorter at the start", page_longer, true},
+      {"the tag at the start goes to the end", kLeading, false, false},
+      {"the same tag at the start again", same, true, true},
+      {"a tag a page longer at the start", page_longer, true, true},
+      {"a tag 21 bytes shorter at the start", a_little_shorter, true, false},
   };
   const std::size_t buffer = Env::kCopyBufferSize;
   for (const auto& layout : layouts) {
@@ -385,12 +392,12 @@ TEST_P(RewriteCopy, KeepsEveryAudioByteAndFailsWithoutALoss) {
         ASSERT_EQ(WriteOn(env, c, name), "");
         ASSERT_TRUE(ReadWholeFile(name) == e.done) << "the file is not what the write makes";
         ASSERT_FALSE(FileExists(name + ".old"));
-        if (!layout.tag_at_start) {
+        if (!layout.offsets_agree) {
           EXPECT_EQ(env.kernel_copies(), 0) << "offsets that differ within a page";
         }
 #ifdef __linux__
         // The file systems that the tests run on copy in the kernel.
-        if (kernel_copy && layout.tag_at_start) {
+        if (kernel_copy && layout.offsets_agree) {
           EXPECT_GT(env.kernel_copies(), 0) << "offsets that agree";
         }
 #endif

@@ -35,10 +35,18 @@ std::string WideToUtf8(std::u16string_view text) {
   if (text.empty()) return out;
   // A unit gives at most three bytes; a pair of two units gives four.
   out.resize(text.size() * 3);
-  std::size_t at = 0;
+  char* const bytes = out.data();
   const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
+  // Text is mostly ASCII: a run of it costs a copy.
+  std::size_t i = 0;
+  for (; i < n && text[i] < 0x80; ++i) bytes[i] = static_cast<char>(text[i]);
+  std::size_t at = i;
+  for (; i < n; ++i) {
     std::uint32_t cp = text[i];
+    if (cp < 0x80) {
+      bytes[at++] = static_cast<char>(cp);
+      continue;
+    }
     if (cp >= kSurrogateHigh && cp < kSurrogateLow && i + 1 < n && text[i + 1] >= kSurrogateLow &&
         text[i + 1] <= 0xDFFF) {
       cp = kSurrogateBase + ((cp - kSurrogateHigh) << kSurrogateShift) + (text[i + 1] - kSurrogateLow);
@@ -46,10 +54,10 @@ std::string WideToUtf8(std::u16string_view text) {
     }
     const int length = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
     for (int k = length - 1; k > 0; --k) {
-      out[at + k] = static_cast<char>(0x80 | (cp & 0x3F));
+      bytes[at + k] = static_cast<char>(0x80 | (cp & 0x3F));
       cp >>= 6;
     }
-    out[at] = static_cast<char>(cp | kFirstByteMark[length]);
+    bytes[at] = static_cast<char>(cp | kFirstByteMark[length]);
     at += length;
   }
   out.resize(at);

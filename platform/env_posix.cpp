@@ -21,8 +21,8 @@
 #include <utility>
 
 #include "platform/Env.h"
-#include "platform/Utf8CodePage.h"
 #include "platform/posix_testing.h"
+#include "utf8/UTF8Lib.h"
 
 namespace zorbant {
 namespace {
@@ -553,8 +553,8 @@ class PosixEnv final : public Env {
   }
 
   // The code page of a POSIX system is UTF-8.
-  std::u16string CodePageToWide(std::string_view text) override { return DecodeUtf8Strict(text); }
-  std::string WideToCodePage(std::u16string_view text) override { return EncodeUtf8Strict(text); }
+  std::u16string CodePageToWide(std::string_view text) override { return Utf8ToWide(text); }
+  std::string WideToCodePage(std::u16string_view text) override { return WideToUtf8(text); }
 
   // Empty ones included: the encoder gets its arguments as given.
   std::vector<std::string> Arguments(int argc, char** argv) override {

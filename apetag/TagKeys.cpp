@@ -1,6 +1,7 @@
 // The rules for keys: the form a key takes in a file, when two keys are one,
 // and which keys a tag can carry.
 #include "apetag/ApeTag.h"
+#include "platform/Ascii.h"
 
 namespace zorbant {
 namespace {
@@ -9,10 +10,7 @@ namespace {
 bool IsKeyByte(char c) { return c >= 0x20 && c <= 0x7E; }
 
 // A key byte as it is written, upper-cased.
-char WrittenUpper(char c) {
-  if (!IsKeyByte(c)) return '_';
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char WrittenUpper(char c) { return IsKeyByte(c) ? UpperAscii(c) : '_'; }
 
 // Keys that readers take for the start of another kind of tag or stream.
 constexpr const char* kReservedKeys[] = {"ID3", "TAG", "OggS", "MP+"};

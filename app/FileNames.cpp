@@ -28,13 +28,6 @@ std::string::size_type LastDotOrDelimiter(const std::string& name, std::string_v
 
 bool SystemLeadByte(char byte) { return Env::Default()->IsLeadByte(byte); }
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 std::string GetFileExtension(const std::string& name, std::string_view delimiters, LeadByteTest lead_byte) {
   const std::string::size_type at = LastDotOrDelimiter(name, delimiters, lead_byte);
   if (at == std::string::npos || name[at] != '.') return std::string();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Ascii.h"
 #include "platform/Env.h"
 
 namespace zorbant {
@@ -17,9 +18,6 @@ namespace zorbant {
 using LeadByteTest = bool (*)(char byte);
 // The system's code page: Env::Default()->IsLeadByte.
 bool SystemLeadByte(char byte);
-
-// Only the ASCII letters a to z change; every other byte stays.
-std::string UpperAscii(std::string text);
 
 // From the last dot on, dot included, when that dot comes after the last
 // delimiter; empty otherwise.

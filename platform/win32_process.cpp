@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Ascii.h"
 #include "platform/CommandLine.h"
 #include "platform/win32_errors.h"
 #include "platform/win32_files.h"
@@ -144,10 +145,11 @@ std::string ProgramToStart(const std::vector<std::string>& words) {
   return std::string();
 }
 
+// The name of an environment entry ("NAME=value"; a name may begin with
+// "="), upper-cased: the system finds variables in any letter case.
 std::wstring UpperName(const wchar_t* entry) {
   std::wstring name;
-  for (const wchar_t* c = entry; *c != L'\0' && (*c != L'=' || c == entry); ++c)
-    name.push_back(*c >= L'a' && *c <= L'z' ? static_cast<wchar_t>(*c - L'a' + L'A') : *c);
+  for (const wchar_t* c = entry; *c != L'\0' && (*c != L'=' || c == entry); ++c) name.push_back(UpperAscii(*c));
   return name;
 }
 

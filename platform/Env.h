@@ -1,8 +1,9 @@
 // The platform seam: every service the program takes from the operating
 // system goes through Env.  One interface, one thin implementation per
-// platform (env_posix.cpp, env_windows.cpp).  Errors come back as Status
-// values, mapped to the program's codes inside the implementation; nothing
-// here throws.  Tests substitute their own Env to inject faults.
+// platform (posix/env_posix.cpp, windows/env_windows.cpp).  Errors come back
+// as Status values, mapped to the program's codes inside the
+// implementation; nothing here throws.  Tests substitute their own Env to
+// inject faults.
 #pragma once
 
 #include <cstddef>

@@ -12,9 +12,9 @@
 
 #include "apetag/ApeTag.h"
 #include "platform/Env.h"
-#include "platform/win32_services.h"
-#include "platform/win32_files.h"
-#include "platform/win32_text.h"
+#include "platform/windows/services.h"
+#include "platform/windows/files.h"
+#include "platform/windows/text.h"
 
 namespace zorbant {
 namespace {

@@ -14,7 +14,7 @@
 #ifndef _WIN32
 #include <cerrno>
 
-#include "platform/posix_testing.h"
+#include "platform/posix/posix_testing.h"
 #endif
 
 namespace zorbant {

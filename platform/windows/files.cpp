@@ -1,12 +1,12 @@
 // Win32 files: handles for reading and writing, and the names they live under.
-#include "platform/win32_files.h"
+#include "platform/windows/files.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "platform/win32_errors.h"
-#include "platform/win32_services.h"
-#include "platform/win32_text.h"
+#include "platform/windows/errors.h"
+#include "platform/windows/services.h"
+#include "platform/windows/text.h"
 
 namespace zorbant::win32 {
 namespace {

@@ -1,6 +1,6 @@
 // The Win32 side of the platform seam: the Env, each of its methods handed
-// to the Win32 file that does the work (win32_files, win32_text,
-// win32_console, win32_process; errors in win32_errors).
+// to the file of this folder that does the work (files, names, text,
+// console, process; errors in errors.cpp).
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -11,10 +11,10 @@
 
 #include "platform/CommandLine.h"
 #include "platform/Env.h"
-#include "platform/win32_files.h"
-#include "platform/win32_names.h"
-#include "platform/win32_services.h"
-#include "platform/win32_text.h"
+#include "platform/windows/files.h"
+#include "platform/windows/names.h"
+#include "platform/windows/services.h"
+#include "platform/windows/text.h"
 
 namespace zorbant {
 namespace {

@@ -1,12 +1,12 @@
-#include "platform/win32_names.h"
+#include "platform/windows/names.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 
-#include "platform/win32_files.h"
-#include "platform/win32_text.h"
+#include "platform/windows/files.h"
+#include "platform/windows/text.h"
 
 namespace zorbant::win32 {
 namespace {

@@ -12,10 +12,10 @@
 
 #include "platform/Ascii.h"
 #include "platform/CommandLine.h"
-#include "platform/win32_errors.h"
-#include "platform/win32_files.h"
-#include "platform/win32_services.h"
-#include "platform/win32_text.h"
+#include "platform/windows/errors.h"
+#include "platform/windows/files.h"
+#include "platform/windows/services.h"
+#include "platform/windows/text.h"
 
 namespace zorbant::win32 {
 

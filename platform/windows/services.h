@@ -1,7 +1,7 @@
 // Win32 services of the front end, each ready to sit behind one Env method:
 // the argument list, the encoder launch, the standard handles, the log file
 // and the conversion of text to a number.  Errors are mapped to Status in
-// win32_errors.cpp, like those of every other Win32 operation.
+// errors.cpp, like those of every other Win32 operation.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,7 @@
 namespace zorbant::win32 {
 
 // The process's arguments, cut from GetCommandLineW (see CommandLine.h),
-// without the program's name, in WTF-8 (see win32_text.h).
+// without the program's name, in WTF-8 (see text.h).
 std::vector<std::string> Arguments();
 
 // Starts |command_line| (program name first; a bare name is looked for in

@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "platform/Env.h"
-#include "platform/posix_testing.h"
+#include "platform/posix/posix_testing.h"
 #include "utf8/UTF8Lib.h"
 
 namespace zorbant {

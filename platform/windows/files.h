@@ -1,5 +1,5 @@
 // Win32 files behind the Env's file methods: opening, renaming, deleting
-// and the attributes a copy keeps.  Names are WTF-8 (win32_text.h).
+// and the attributes a copy keeps.  Names are WTF-8 (text.h).
 #pragma once
 
 #ifndef NOMINMAX

@@ -1,6 +1,6 @@
 // Text conversion at the seam, and the text-to-number conversion by the
 // user's locale.
-#include "platform/win32_text.h"
+#include "platform/windows/text.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -12,7 +12,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "platform/win32_services.h"
+#include "platform/windows/services.h"
 #include "utf8/UTF8Lib.h"
 
 namespace zorbant::win32 {

@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "platform/Env.h"
-#include "platform/posix/posix_testing.h"
+#include "platform/posix/env_posix.h"
 #include "utf8/UTF8Lib.h"
 
 namespace zorbant {
@@ -298,8 +298,6 @@ std::vector<char*> ChildEnvironment(std::string& mark) {
 // The requests to end the program that are passed on to the encoder.
 constexpr int kPassedOnSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-int fail_next_wait = 0;  // FailNextWait
-
 volatile sig_atomic_t g_child = 0;     // the encoder's pid while it runs
 volatile sig_atomic_t g_end_signal = 0;  // the request that came meanwhile
 // We and the encoder are the terminal's foreground group: what the terminal
@@ -459,6 +457,8 @@ locale_t NumericLocale() {
 
 class PosixEnv final : public Env {
  public:
+  explicit PosixEnv(posix::WaitForChild wait) : wait_(wait) {}
+
   Status OpenExisting(const std::string& name, FileAccess access,
                       std::unique_ptr<File>* file) override {
     return OpenFd(name, access == FileAccess::kReadWrite ? O_RDWR : O_RDONLY, file);
@@ -682,10 +682,9 @@ class PosixEnv final : public Env {
       if (pid > 0 && exec_error == 0) g_child = pid;
       ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
       if (pid > 0) {
-        while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        while ((waited = wait_(pid, &status, 0)) < 0 && errno == EINTR) {
         }
         if (waited != pid) wait_error = waited < 0 ? errno : ECHILD;
-        if (fail_next_wait != 0) wait_error = std::exchange(fail_next_wait, 0);
       }
       g_child = 0;
     }
@@ -799,6 +798,7 @@ class PosixEnv final : public Env {
     if (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) ReadStdinByte(&c);
   }
 
+  const posix::WaitForChild wait_;
   bool restore_sigpipe_ = false;
   bool holding_ = false;
   struct sigaction held_previous_[kPassedOnCount] = {};
@@ -808,14 +808,10 @@ class PosixEnv final : public Env {
 }  // namespace
 
 Env* Env::Default() {
-  static PosixEnv* env = new PosixEnv;
+  static PosixEnv* env = new PosixEnv(::waitpid);
   return env;
 }
 
-namespace posix {
-
-void FailNextWait(int error) { fail_next_wait = error; }
-
-}  // namespace posix
+std::unique_ptr<Env> posix::NewEnvWaitingBy(WaitForChild wait) { return std::make_unique<PosixEnv>(wait); }
 
 }  // namespace zorbant

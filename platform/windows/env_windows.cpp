@@ -11,6 +11,7 @@
 
 #include "platform/CommandLine.h"
 #include "platform/Env.h"
+#include "platform/windows/env_windows.h"
 #include "platform/windows/files.h"
 #include "platform/windows/names.h"
 #include "platform/windows/services.h"
@@ -21,6 +22,8 @@ namespace {
 
 class WindowsEnv final : public Env {
  public:
+  explicit WindowsEnv(win32::JobAssignment assign) : assign_(assign) {}
+
   Status OpenExisting(const std::string& name, FileAccess access,
                       std::unique_ptr<File>* file) override {
     return win32::OpenExisting(name, access, file);
@@ -59,7 +62,7 @@ class WindowsEnv final : public Env {
   bool ConsoleClosesWithProgram() override { return win32::ConsoleClosesWithProgram(); }
 
   ProcessOutcome RunAndWait(const ProcessLaunch& launch) override {
-    return win32::RunAndWait(launch.command_line, launch.show_window);
+    return win32::RunAndWait(launch.command_line, launch.show_window, assign_);
   }
 
   ProgramSearch FindProgram(const ProcessLaunch& launch) override {
@@ -89,16 +92,21 @@ class WindowsEnv final : public Env {
   std::string ShortName(const std::string& name) override { return win32::ShortName(name); }
 
   bool IsLeadByte(char byte) override { return win32::IsLeadByte(byte); }
+
+ private:
+  const win32::JobAssignment assign_;
 };
 
 }  // namespace
 
 Env* Env::Default() {
-  static WindowsEnv* env = new WindowsEnv;
+  static WindowsEnv* env = new WindowsEnv(::AssignProcessToJobObject);
   return env;
 }
 
 namespace win32 {
+
+std::unique_ptr<Env> NewEnvAssigningJobsBy(JobAssignment assign) { return std::make_unique<WindowsEnv>(assign); }
 
 // No character of a word's separators or quotes is part of a multi-byte
 // UTF-8 character, so the words of the WTF-8 line are those of the UTF-16

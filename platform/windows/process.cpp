@@ -35,8 +35,6 @@ std::wstring ProgramFileName() {
 
 namespace {
 
-bool fail_next_job_assignment = false;
-
 // CreateProcessW's limit: 32,767 characters with the zero that ends them.
 constexpr std::size_t kCommandLineLimit = 32766;
 
@@ -192,15 +190,6 @@ HANDLE KillOnCloseJob() {
   return job;
 }
 
-bool AssignToJob(HANDLE job, HANDLE process) {
-  if (fail_next_job_assignment) {
-    fail_next_job_assignment = false;
-    ::SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  return ::AssignProcessToJobObject(job, process) != FALSE;
-}
-
 void CloseProcess(PROCESS_INFORMATION& process) {
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
@@ -220,15 +209,13 @@ bool FileId::operator==(const FileId& other) const {
          index_low == other.index_low;
 }
 
-void FailNextJobAssignment() { fail_next_job_assignment = true; }
-
 std::string FindProgram(const std::string& command_line) { return ProgramToStart(SplitCommandLine(command_line)); }
 
 bool SameFile(const std::string& a, const std::string& b) {
   return IdOfName(SystemPath(a)) == IdOfName(SystemPath(b));
 }
 
-ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window) {
+ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window, JobAssignment assign) {
   ProcessOutcome outcome;
   // The command line's program alone: a name with a folder, or one bare
   // name, ".exe" added when it has no extension.
@@ -271,7 +258,7 @@ ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_wi
     return outcome;
   }
   HANDLE job = KillOnCloseJob();
-  if (job != nullptr && !AssignToJob(job, process.hProcess)) {
+  if (job != nullptr && !assign(job, process.hProcess)) {
     // Before Windows 8 a process in a job (a ripper's) cannot be put into a
     // second one; outside the ripper's job, where it lets us, ours holds.
     // Failing that the encoder runs as it is: a track encoded matters more
@@ -279,7 +266,7 @@ ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_wi
     PROCESS_INFORMATION away;
     if (start(CREATE_BREAKAWAY_FROM_JOB, &away)) {
       // The one in our job runs; the other never ran a line of its own.
-      if (AssignToJob(job, away.hProcess)) std::swap(process, away);
+      if (assign(job, away.hProcess)) std::swap(process, away);
       EndProcess(away);
     }
   }

@@ -4,6 +4,11 @@
 // errors.cpp, like those of every other Win32 operation.
 #pragma once
 
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,8 +30,11 @@ std::vector<std::string> Arguments();
 // a child that inherits the standard handles, the environment with the
 // mark added and the current directory, in a job that ends it when this
 // program ends, and waits for it without a time limit.  Tells whether it
-// ran and with which exit code.
-ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window);
+// ran and with which exit code.  The child goes into the job through
+// |assign|.
+using JobAssignment = BOOL(WINAPI*)(HANDLE job, HANDLE process);
+ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window,
+                          JobAssignment assign = ::AssignProcessToJobObject);
 
 // The file RunAndWait would start for |command_line|; empty when none.
 std::string FindProgram(const std::string& command_line);
@@ -37,10 +45,6 @@ bool SameFile(const std::string& a, const std::string& b);
 // The file this program runs from, whatever its length; empty when the
 // system cannot tell.
 std::wstring ProgramFileName();
-
-// For tests: the next RunAndWait's first assignment of the child to the job
-// fails, as it does inside a ripper's job before Windows 8.
-void FailNextJobAssignment();
 
 // A file by its identity, the same under every name it has: hard links and
 // symbolic links included.  Unknown ids are never equal.

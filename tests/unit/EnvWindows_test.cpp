@@ -12,6 +12,7 @@
 
 #include "apetag/ApeTag.h"
 #include "platform/Env.h"
+#include "platform/windows/env_windows.h"
 #include "platform/windows/services.h"
 #include "platform/windows/files.h"
 #include "platform/windows/text.h"
@@ -648,17 +649,31 @@ TEST_F(WindowsEnvTest, RunAndWaitMarksTheEnvironmentAndRunsTheChildInAJob) {
   EXPECT_EQ(::GetEnvironmentVariableA(kEncoderParentMark, nullptr, 0), 0u);
 }
 
-// Inside a job that takes no second one (a ripper's, before Windows 8) the
-// first assignment fails: the encoder is started again, breaking away, and
-// that one runs, once, in our job (which ends it when the program ends).
+// The first assignment to a job fails, as it does inside a job that takes
+// no second one (a ripper's, before Windows 8).
+int job_assignments = 0;
+BOOL WINAPI FirstAssignmentFails(HANDLE job, HANDLE process) {
+  if (job_assignments++ == 0) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return ::AssignProcessToJobObject(job, process);
+}
+
+// Inside a job that takes no second one the first assignment fails: the
+// encoder is started again, breaking away, and that one runs, once, in our
+// job (which ends it when the program ends).
 TEST_F(WindowsEnvTest, WhenTheFirstJobAssignmentFailsTheSecondChildRunsInOurJob) {
   const std::string out = Path("child.txt");
   HANDLE handle = CreateInheritable(out);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
   {
     StdHandleRedirect redirect(STD_OUTPUT_HANDLE, handle);
-    win32::FailNextJobAssignment();
-    EXPECT_EQ(win32::RunAndWait("win32_test_child.exe job", 0).exit_code, 0u);
+    const std::unique_ptr<Env> env = win32::NewEnvAssigningJobsBy(FirstAssignmentFails);
+    ProcessLaunch launch;
+    launch.command_line = "win32_test_child.exe job";
+    EXPECT_EQ(env->RunAndWait(launch).exit_code, 0u);
+    EXPECT_EQ(job_assignments, 2);
   }
   ::CloseHandle(handle);
   // Once, and in a job: this test runs in none.

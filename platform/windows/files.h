@@ -18,6 +18,10 @@
 
 namespace zorbant::win32 {
 
+// |name| made absolute and cleaned up as the system does it
+// (GetFullPathNameW); empty where the system cannot tell.
+std::wstring FullPathOf(const std::wstring& name);
+
 // The name as the system's W calls take it: UTF-16, and a long one made
 // absolute, cleaned up as the system would and marked \\?\ so that no
 // length limit applies.

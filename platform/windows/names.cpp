@@ -15,13 +15,8 @@ namespace {
 // it is where that fails.
 std::wstring FullName(const std::string& name) {
   const std::wstring wide = WideOf(name);
-  const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return wide;
-  std::wstring full(size, L'\0');
-  const DWORD n = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-  if (n == 0 || n >= size) return wide;
-  full.resize(n);
-  return full;
+  const std::wstring full = FullPathOf(wide);
+  return full.empty() ? wide : full;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FaultEnv.h"
 #include "TestFiles.h"
 #include "apetag/ApeTag.h"
 
@@ -64,56 +65,6 @@ TEST(TagBlock, VersionTimesAThousand) {
   EXPECT_TRUE(IsVersion1Block(1000));
 }
 
-// A file that another program cut short after its size was taken: the
-// handle's Size tells |missing| bytes more than there are.
-class CutShortEnv final : public Env {
- public:
-  explicit CutShortEnv(std::int64_t missing) : missing_(missing) {}
-
-  Status OpenExisting(const std::string& name, FileAccess access, std::unique_ptr<File>* file) override {
-    std::unique_ptr<File> inner;
-    const Status status = base_->OpenExisting(name, access, &inner);
-    if (status.ok()) *file = std::make_unique<CutShortFile>(std::move(inner), missing_);
-    return status;
-  }
-  Status Create(const std::string& name, std::unique_ptr<File>* file) override { return base_->Create(name, file); }
-  Status Rename(const std::string& from, const std::string& to) override { return base_->Rename(from, to); }
-  Status Delete(const std::string& name) override { return base_->Delete(name); }
-  bool Exists(const std::string& name) override { return base_->Exists(name); }
-  Status CopyAttributes(const std::string& from, const std::string& to) override {
-    return base_->CopyAttributes(from, to);
-  }
-  std::u16string CodePageToWide(std::string_view text) override { return base_->CodePageToWide(text); }
-  std::string WideToCodePage(std::u16string_view text) override { return base_->WideToCodePage(text); }
-
- private:
-  class CutShortFile final : public File {
-   public:
-    CutShortFile(std::unique_ptr<File> inner, std::int64_t missing) : inner_(std::move(inner)), missing_(missing) {}
-    Status Size(std::int64_t* size) override {
-      const Status status = inner_->Size(size);
-      *size += missing_;
-      return status;
-    }
-    Status Position(std::int64_t* position) override { return inner_->Position(position); }
-    Status Seek(std::int64_t position) override { return inner_->Seek(position); }
-    Status Read(void* buffer, std::size_t n, std::size_t* bytes_read) override {
-      return inner_->Read(buffer, n, bytes_read);
-    }
-    Status Write(const void* data, std::size_t n) override { return inner_->Write(data, n); }
-    Status Truncate() override { return inner_->Truncate(); }
-    Status Sync() override { return inner_->Sync(); }
-    Status Close() override { return inner_->Close(); }
-
-   private:
-    std::unique_ptr<File> inner_;
-    std::int64_t missing_;
-  };
-
-  Env* base_ = Env::Default();
-  std::int64_t missing_;
-};
-
 // The reader decodes no block of fewer than 32 bytes: where the file ends
 // inside the footer's place, the read fails as one beyond the end.
 TEST(TagBlock, TheReaderNeedsThirtyTwoBytesOfABlock) {
@@ -122,7 +73,9 @@ TEST(TagBlock, TheReaderNeedsThirtyTwoBytesOfABlock) {
   test::WriteAll(path, std::string(40, 'x'));
   for (const std::int64_t missing : {1, 24, 31}) {
     SCOPED_TRACE(missing);
-    CutShortEnv env(missing);
+    // Cut short by another program after its size was taken.
+    FaultEnv env;
+    env.SizeTellsMore(missing);
     TApeTag tag(&env);
     try {
       tag.ReadFromFile(path);

@@ -1,7 +1,5 @@
 #include "app/ArgumentScan.h"
 
-#include "app/FileNames.h"
-
 namespace zorbant {
 
 TTagItemText SplitTagItem(const std::string& argument) {
@@ -38,8 +36,7 @@ void ScanArguments(TRunState& state, const std::vector<std::string>& arguments) 
     }
     if (i == state.LogArgIndex) continue;
 
-    state.EncoderCommand += ' ';
-    state.EncoderCommand += QuoteArgument(argument);
+    state.EncoderArguments.push_back(argument);
     if (argument == "--verbose") state.Verbose = true;
     if (argument == "--silent") state.Verbose = false;
     state.InputFile = state.OutputFile;

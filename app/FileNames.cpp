@@ -47,28 +47,4 @@ std::string GetFileDirectory(const std::string& name, std::string_view delimiter
   return name.substr(0, at + 1);
 }
 
-std::string QuoteArgument(const std::string& argument) {
-  std::string quoted;
-  quoted.reserve(argument.size() + 2);
-  quoted.push_back('"');
-  std::string::size_type backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-    } else if (c == '"') {
-      // Backslashes before a quote are read in pairs, each pair as one, and
-      // an odd one left over makes the quote a character of the word.
-      quoted.append(backslashes + 1, '\\');
-      backslashes = 0;
-    } else {
-      backslashes = 0;
-    }
-    quoted.push_back(c);
-  }
-  // Before the closing quote they are read in pairs too.
-  quoted.append(backslashes, '\\');
-  quoted.push_back('"');
-  return quoted;
-}
-
 }  // namespace zorbant

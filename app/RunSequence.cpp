@@ -13,7 +13,7 @@
 #include "app/OutputAside.h"
 #include "app/OwnEncoder.h"
 #include "app/Report.h"
-#include "app/RunAndWait.h"
+#include "app/EncoderLaunch.h"
 #include "app/SourceTagMerge.h"
 #include "app/StdoutTag.h"
 #include "app/Texts.h"
@@ -97,7 +97,7 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
                                                  state.TagMode == 1 ? "--tags" : "--tags2"},
                        channel);
   }
-  const ProgramSearch encoder = FindEncoder(env, state.EncoderCommand);
+  const ProgramSearch encoder = FindEncoder(env, EncoderCommandOf(state));
   state.EncoderFile = encoder.file;
   if (const std::string line = PassedOverLine(encoder); !line.empty()) channel.WriteLine(line);
   if (state.Verbose && (state.ConsoleOk || has_log)) WriteReport(state, channel);

@@ -20,6 +20,10 @@
 namespace zorbant {
 namespace {
 
+std::string ProgramOf(const ProcessLaunch& launch) {
+  return launch.arguments.empty() ? std::string() : launch.arguments.front();
+}
+
 class WindowsEnv final : public Env {
  public:
   explicit WindowsEnv(win32::JobAssignment assign) : assign_(assign) {}
@@ -61,12 +65,15 @@ class WindowsEnv final : public Env {
 
   bool ConsoleClosesWithProgram() override { return win32::ConsoleClosesWithProgram(); }
 
+  // The program gets its words as one command line, which its C runtime
+  // cuts back into them.
   ProcessOutcome RunAndWait(const ProcessLaunch& launch) override {
-    return win32::RunAndWait(launch.command_line, launch.show_window, assign_);
+    return win32::RunAndWait(ProgramOf(launch), CommandLineOf(launch.arguments, launch.plain_arguments),
+                             launch.show_window, assign_);
   }
 
   ProgramSearch FindProgram(const ProcessLaunch& launch) override {
-    return ProgramSearch{win32::FindProgram(launch.command_line), {}, {}};
+    return ProgramSearch{win32::FindProgram(ProgramOf(launch)), {}, {}};
   }
 
   bool SameFile(const std::string& a, const std::string& b) override { return win32::SameFile(a, b); }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/Ascii.h"
-#include "platform/CommandLine.h"
 #include "platform/windows/errors.h"
 #include "platform/windows/files.h"
 #include "platform/windows/services.h"
@@ -126,13 +125,11 @@ bool IsOtherProgramFile(const std::string& name) {
   return !(IdOfName(path) == OwnFile());
 }
 
-// The file to start for the command line's program (the first of its
-// |words|): a name with a folder as it stands, a bare name by the search
-// above (".exe" added to a name without an extension); empty when none is
-// found.
-std::string ProgramToStart(const std::vector<std::string>& words) {
-  if (words.empty()) return std::string();
-  const std::string& program = words.front();
+// The file to start for |program|: a name with a folder as it stands, a
+// bare name by the search above (".exe" added to a name without an
+// extension); empty when none is found.
+std::string ProgramToStart(const std::string& program) {
+  if (program.empty()) return std::string();
   if (program.find_first_of("\\/:") != std::string::npos) return program;
   const std::string file = program.find('.') == std::string::npos ? program + ".exe" : program;
   for (const std::string& folder : ProgramFolders()) {
@@ -209,22 +206,22 @@ bool FileId::operator==(const FileId& other) const {
          index_low == other.index_low;
 }
 
-std::string FindProgram(const std::string& command_line) { return ProgramToStart(SplitCommandLine(command_line)); }
+std::string FindProgram(const std::string& program) { return ProgramToStart(program); }
 
 bool SameFile(const std::string& a, const std::string& b) {
   return IdOfName(SystemPath(a)) == IdOfName(SystemPath(b));
 }
 
-ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window, JobAssignment assign) {
+ProcessOutcome RunAndWait(const std::string& program, const std::string& command_line, std::uint16_t show_window,
+                          JobAssignment assign) {
   ProcessOutcome outcome;
-  // The command line's program alone: a name with a folder, or one bare
-  // name, ".exe" added when it has no extension.
-  const std::vector<std::string> words = SplitCommandLine(command_line);
-  if (!words.empty()) outcome.looked_for = {words.front()};
+  // The program alone: a name with a folder, or one bare name, ".exe" added
+  // when it has no extension.
+  if (!program.empty()) outcome.looked_for = {program};
   outcome.searched = "the program's own folder, the system folders and the folders of PATH";
-  const std::string program = ProgramToStart(words);
-  if (program.empty()) return outcome;
-  const std::wstring program_path = SystemPath(program);
+  const std::string file = ProgramToStart(program);
+  if (file.empty()) return outcome;
+  const std::wstring program_path = SystemPath(file);
   STARTUPINFOW startup;
   ::ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
@@ -232,7 +229,7 @@ ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_wi
   startup.wShowWindow = show_window;
   // CreateProcessW may write into the command line it is given.
   std::wstring line = WideOf(command_line);
-  outcome.program_file = program;
+  outcome.program_file = file;
   if (line.size() > kCommandLineLimit) {
     // Windows refuses it, or a system that takes it may cut it short: the
     // encoder would miss arguments, its file names among them.

@@ -24,20 +24,20 @@ namespace zorbant::win32 {
 // without the program's name, in WTF-8 (see text.h).
 std::vector<std::string> Arguments();
 
-// Starts |command_line| (program name first; a bare name is looked for in
-// the program's own folder, the system folders and the folders of PATH,
-// never in the current directory, passing over this program's own file) as
-// a child that inherits the standard handles, the environment with the
-// mark added and the current directory, in a job that ends it when this
-// program ends, and waits for it without a time limit.  Tells whether it
-// ran and with which exit code.  The child goes into the job through
-// |assign|.
+// Starts |program| (a name with a folder as it stands; a bare name is looked
+// for in the program's own folder, the system folders and the folders of
+// PATH, never in the current directory, passing over this program's own
+// file) with |command_line| as a child that inherits the standard handles,
+// the environment with the mark added and the current directory, in a job
+// that ends it when this program ends, and waits for it without a time
+// limit.  Tells whether it ran and with which exit code.  The child goes
+// into the job through |assign|.
 using JobAssignment = BOOL(WINAPI*)(HANDLE job, HANDLE process);
-ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window,
+ProcessOutcome RunAndWait(const std::string& program, const std::string& command_line, std::uint16_t show_window,
                           JobAssignment assign = ::AssignProcessToJobObject);
 
-// The file RunAndWait would start for |command_line|; empty when none.
-std::string FindProgram(const std::string& command_line);
+// The file RunAndWait would start for |program|; empty when none.
+std::string FindProgram(const std::string& program);
 
 // Whether the two names are one file (volume and file index alike).
 bool SameFile(const std::string& a, const std::string& b);

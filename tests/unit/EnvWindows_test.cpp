@@ -27,14 +27,11 @@ std::string ExeDirectory() {
   return dir.substr(0, dir.find_last_of('\\') + 1);
 }
 
+// The child by its full path.
+std::string ChildFile() { return ExeDirectory() + "win32_test_child.exe"; }
+
 // The child by its full path, quoted, then |args|.
-std::string ChildCommand(const std::string& args) {
-  std::string command = "\"";
-  command += ExeDirectory();
-  command += "win32_test_child.exe\" ";
-  command += args;
-  return command;
-}
+std::string ChildCommand(const std::string& args) { return "\"" + ChildFile() + "\" " + args; }
 
 // Runs the child with |args| in a console of its own that has no window,
 // and gives its exit code.
@@ -543,14 +540,14 @@ HANDLE CreateInheritable(const std::string& path) {
 }
 
 TEST_F(WindowsEnvTest, RunAndWaitGivesTheExitCode) {
-  EXPECT_FALSE(win32::RunAndWait("zorbant-no-such-program.exe a b", 0).started);
-  EXPECT_FALSE(win32::RunAndWait(Path("missing.exe"), 0).started);
-  EXPECT_FALSE(win32::RunAndWait("", 0).started);
-  EXPECT_EQ(win32::RunAndWait(ChildCommand("exit 7"), 0).exit_code, 7u);
-  EXPECT_EQ(win32::RunAndWait(ChildCommand("exit 3000000000"), 0).exit_code, 3000000000u);
+  EXPECT_FALSE(win32::RunAndWait("zorbant-no-such-program.exe", "zorbant-no-such-program.exe a b", 0).started);
+  EXPECT_FALSE(win32::RunAndWait(Path("missing.exe"), Path("missing.exe"), 0).started);
+  EXPECT_FALSE(win32::RunAndWait("", "", 0).started);
+  EXPECT_EQ(win32::RunAndWait(ChildFile(), ChildCommand("exit 7"), 0).exit_code, 7u);
+  EXPECT_EQ(win32::RunAndWait(ChildFile(), ChildCommand("exit 3000000000"), 0).exit_code, 3000000000u);
   // A bare name is found beside the calling program.
-  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe exit 0", 0).exit_code, 0u);
-  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe exit 42", 0).exit_code, 42u);
+  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe", "win32_test_child.exe exit 0", 0).exit_code, 0u);
+  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe", "win32_test_child.exe exit 42", 0).exit_code, 42u);
 }
 
 // A ripper's hidden console: a console all the same, but no one sees it,
@@ -603,7 +600,7 @@ TEST_F(WindowsEnvTest, RunAndWaitHandsOnCommandLineHandlesDirectoryAndWindowFlag
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     {
       StdHandleRedirect redirect(STD_OUTPUT_HANDLE, handle);
-      EXPECT_EQ(win32::RunAndWait(command, show).exit_code, 0u);
+      EXPECT_EQ(win32::RunAndWait("win32_test_child.exe", command, show).exit_code, 0u);
     }
     ::CloseHandle(handle);
 
@@ -636,7 +633,8 @@ TEST_F(WindowsEnvTest, RunAndWaitMarksTheEnvironmentAndRunsTheChildInAJob) {
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
   {
     StdHandleRedirect redirect(STD_OUTPUT_HANDLE, handle);
-    EXPECT_EQ(win32::RunAndWait("win32_test_child.exe environment ZORBANT_TEST_VALUE zorbant_encoder_parent", 0)
+    EXPECT_EQ(win32::RunAndWait("win32_test_child.exe",
+                                "win32_test_child.exe environment ZORBANT_TEST_VALUE zorbant_encoder_parent", 0)
                   .exit_code,
               0u);
   }
@@ -671,7 +669,7 @@ TEST_F(WindowsEnvTest, WhenTheFirstJobAssignmentFailsTheSecondChildRunsInOurJob)
     StdHandleRedirect redirect(STD_OUTPUT_HANDLE, handle);
     const std::unique_ptr<Env> env = win32::NewEnvAssigningJobsBy(FirstAssignmentFails);
     ProcessLaunch launch;
-    launch.command_line = "win32_test_child.exe job";
+    launch.arguments = {"win32_test_child.exe", "job"};
     EXPECT_EQ(env->RunAndWait(launch).exit_code, 0u);
     EXPECT_EQ(job_assignments, 2);
   }
@@ -682,7 +680,7 @@ TEST_F(WindowsEnvTest, WhenTheFirstJobAssignmentFailsTheSecondChildRunsInOurJob)
 
 TEST(WindowsCodePage, TheManifestMakesTheCodePageUtf8) {
   // The child carries the program's manifest and checks its conversions.
-  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe code-page", 0).exit_code, 0u);
+  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe", "win32_test_child.exe code-page", 0).exit_code, 0u);
 }
 
 TEST_F(WindowsEnvTest, ProbesStandardHandles) {

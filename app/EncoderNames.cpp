@@ -158,7 +158,7 @@ void RunEncoderOnNamesItTakes(Env& env, const TRunState& state) {
       CheckAbout(env.Rename(names.Written, names.Output), names.Output);
     }
   } catch (...) {
-    // A file under a name of this run's own is nobody's.
+    // The file under the name this run made up belongs to no one else.
     if (!names.Written.empty() && env.IsPlainFile(names.Written)) env.Delete(names.Written);
     throw;
   }

@@ -659,7 +659,8 @@ class PosixEnv final : public Env {
 
     std::string mark;
     const std::vector<char*> envp = ChildEnvironment(mark);
-    // Held, a request kept since belongs to this run; else none can be.
+    // While requests are held, one kept since belongs to this run; else
+    // none has come yet.
     if (!holding_) g_end_signal = 0;
     g_in_foreground = InTerminalForeground() ? 1 : 0;
     int exec_error = 0;
@@ -674,7 +675,7 @@ class PosixEnv final : public Env {
       sigfillset(&all);
       ::sigprocmask(SIG_BLOCK, &all, &old_mask);
       SignalsPassedOn passed_on;
-      // A request that came before is the answer already: nothing starts.
+      // A request to end that came before ends the run: no encoder starts.
       pid = g_end_signal != 0 ? 0
                               : StartChild(program.c_str(), argv.data(), envp.data(), passed_on, restore_sigpipe_,
                                            old_mask, &exec_error);
@@ -689,7 +690,7 @@ class PosixEnv final : public Env {
       g_child = 0;
     }
     outcome.program_file = program;
-    // A request to end came while the encoder ran: it has had it.
+    // A request to end came: the encoder had it passed on, or never started.
     if (g_end_signal != 0) {
       outcome.end_request = g_end_signal;
       return outcome;

@@ -20,13 +20,15 @@ std::int32_t TApeTag::IndexOf(const std::string& key) const {
 }
 
 std::u16string TApeTag::TextOf(const TApeTagItem& item) const {
-  return item.Binary ? env_->CodePageToWide(item.Bytes) : item.Value;
+  if (!item.Binary) return item.Value;
+  // Asked for as text, a value in a file comes into memory.
+  return env_->CodePageToWide(item.Rest.empty() ? item.Bytes : item.Bytes + ReadRange(item.Rest));
 }
 
 void TApeTag::GetItemValue(std::int32_t index, TTagValue& value) const {
   const TApeTagItem& item = Items[index];
   if (Version > 1.0f && item.Binary) {
-    value = TTagValue::ByteArray(item.Bytes);
+    value = TTagValue::ByteArray(item.Bytes, item.Rest);
   } else {
     value = TTagValue::Text(TextOf(item));
   }
@@ -39,11 +41,13 @@ void TApeTag::SetItemValue(std::int32_t index, const TTagValue& value) {
   if (value.IsByteArray()) {
     item.Binary = true;
     item.Bytes = ByteArrayToString(value);
+    item.Rest = value.Rest();
     item.Value.clear();
   } else {
     item.Binary = false;
     item.Value = value.ToWide(*env_);
     item.Bytes.clear();
+    item.Rest = TFileRange{};
   }
 }
 

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "apetag/ApeTagHeader.h"
 #include "apetag/ApeTagItem.h"
@@ -15,6 +17,19 @@
 #include "platform/Failure.h"
 
 namespace zorbant {
+
+// How ReadFromFile holds the values it reads.
+enum class TLargeValues {
+  kInMemory,  // every value whole in memory
+  // A binary value of kLargeValue bytes or more keeps its first
+  // kLargeValueHead bytes in memory and the rest in the file (Rest), which
+  // stays open while an item holds it.  A write into that same file takes
+  // them into the tag's memory first (on Windows, a copy of the tag that
+  // still holds the file keeps a rewrite from renaming it).
+  kLeftInFile,
+};
+constexpr std::int64_t kLargeValue = 64 * 1024;
+constexpr std::int64_t kLargeValueHead = 1024;
 
 class TApeTag {
  public:
@@ -62,7 +77,7 @@ class TApeTag {
   // tag there), or at its start when there is none at the end.  Of a
   // damaged tag it reads the items before the damage, and Damage says what
   // it is.  The file is only read.
-  void ReadFromFile(const std::string& file_name);
+  void ReadFromFile(const std::string& file_name, TLargeValues large = TLargeValues::kInMemory);
   // Writes the tag at the end of an existing file (before an ID3v1 tag
   // there), replacing the tag there; a version 2.0 tag also goes to the
   // start when TagAtStart is set, and a tag at the start goes otherwise.
@@ -73,6 +88,12 @@ class TApeTag {
   // The bytes WriteToFile puts into an empty file with TagAtStart clear.
   // Sets Version 1.0 when none is set.
   std::string ToBytes();
+  // The number of bytes ToBytes would give for |version| (1.0 for 0.0),
+  // also past the most a tag can hold.
+  std::uint64_t WrittenSize(float version) const;
+  // The same bytes handed to |sink| in pieces, a value in a file in pieces
+  // of at most Env::kCopyBufferSize bytes: the tag is never whole in memory.
+  void WriteBytesTo(const std::function<void(std::string_view)>& sink);
 
   Env& env() const { return *env_; }
 
@@ -83,11 +104,22 @@ class TApeTag {
   Env* env_;
 };
 
+// An item's value as it is, whatever the tag's version: a binary value as
+// its bytes, text as its text.
+TTagValue ValueOfItem(const TApeTagItem& item);
+// Sets each item of |from| on |into| by key as it is: its value, its kind
+// and its read-only flag.  An item of |into| that is read-only stays as it
+// is; an item whose key only |from| has is added at the end, in |from|'s
+// order.
+void MergeItems(TApeTag& into, const TApeTag& from);
+
 // Parts of the reader and the writer, open to tests.
 class TTagInput;
 // Reads one item; false, with the input anywhere, when the item would run
-// past the input's end.
-bool ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env);
+// past the input's end.  With |left_in_file|, the file the input reads, a
+// large binary value stays there (TLargeValues::kLeftInFile).
+bool ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env,
+              const TFileRange* left_in_file = nullptr);
 // Steps over one item in the same way; |key_at| and |key_size| get where its
 // key stands.
 bool SkipItem(TTagInput& input, std::int64_t& key_at, std::int64_t& key_size);

@@ -59,7 +59,7 @@ bool SkipItem(TTagInput& input, std::int64_t& key_at, std::int64_t& key_size) {
   return true;
 }
 
-bool ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env) {
+bool ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env, const TFileRange* left_in_file) {
   if (input.Remaining() < kSizeAndFlags) return false;
   const std::uint32_t size = input.ReadLE32();
   const std::uint32_t flags = input.ReadLE32();
@@ -71,7 +71,6 @@ bool ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env) {
     throw;
   }
   if (size > input.Remaining()) return false;
-  std::string bytes = input.ReadBytes(size);
   // The reserved kind, which other readers refuse or keep as it is, is
   // bytes to us.
   const std::uint32_t kind = flags & kItemKindMask;
@@ -81,6 +80,17 @@ bool ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env) {
   item.Key = std::move(key);
   item.Value.clear();
   item.Bytes.clear();
+  item.Rest = TFileRange{};
+  // A version 1.0 value ends at a zero byte, which only reading finds.
+  if (item.Binary && !version1 && left_in_file != nullptr && input.FromFile() && size >= kLargeValue) {
+    item.Bytes = input.ReadBytes(static_cast<std::uint32_t>(kLargeValueHead));
+    item.Rest = *left_in_file;
+    item.Rest.offset = input.Position();
+    item.Rest.length = size - kLargeValueHead;
+    input.Skip(static_cast<std::uint32_t>(item.Rest.length));
+    return true;
+  }
+  std::string bytes = input.ReadBytes(size);
   if (version1) {
     // A version 1.0 value is text that ends at its first zero byte.
     const std::string::size_type zero = bytes.find('\0');
@@ -94,7 +104,8 @@ bool ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env) {
   return true;
 }
 
-void ReadItemsOf(File& file, const TTagPlaces& places, const TTagSpan& span, Env& env, TApeTagItems& items) {
+void ReadItemsOf(File& file, const TTagPlaces& places, const TTagSpan& span, Env& env, TApeTagItems& items,
+                 const TFileRange* left_in_file) {
   std::unique_ptr<TTagInput> input;
   if (span.items >= places.tail_at) {
     const std::string_view held(places.tail_bytes);
@@ -110,15 +121,21 @@ void ReadItemsOf(File& file, const TTagPlaces& places, const TTagSpan& span, Env
   const bool version1 = IsVersion1Block(span.block.Version);
   for (std::int32_t i = 0; i < span.count; ++i) {
     items.emplace_back();
-    if (!ReadItem(*input, items.back(), version1, env)) throw EInOutError(kReadBeyondEnd);  // changed meanwhile
+    if (!ReadItem(*input, items.back(), version1, env, left_in_file)) {
+      throw EInOutError(kReadBeyondEnd);  // changed meanwhile
+    }
   }
 }
 
-void TApeTag::ReadFromFile(const std::string& file_name) {
+void TApeTag::ReadFromFile(const std::string& file_name, TLargeValues large) {
   Clear();
-  std::unique_ptr<File> file;
+  std::unique_ptr<File> opened;
   // Read-only: a source on a read-only medium must still be readable.
-  Check(env_->OpenExisting(file_name, FileAccess::kReadOnly, &file));
+  Check(env_->OpenExisting(file_name, FileAccess::kReadOnly, &opened));
+  const std::shared_ptr<File> file(std::move(opened));
+  TFileRange in_file;
+  in_file.file = file;
+  in_file.name = file_name;
   try {
     const TTagPlaces places = LocateTags(*file);
     // The damage of a tag that is not read (one at the start, when the one
@@ -130,7 +147,7 @@ void TApeTag::ReadFromFile(const std::string& file_name) {
       TagAtStart = places.start.found || (places.end.found && places.end.begin == 0);
       TagAtEnd = places.end.found;
       Version = VersionFromBlock(chosen->block.Version);
-      ReadItemsOf(*file, places, *chosen, *env_, Items);
+      ReadItemsOf(*file, places, *chosen, *env_, Items, large == TLargeValues::kLeftInFile ? &in_file : nullptr);
       MergeEqualKeys(Items);
     }
   } catch (const std::bad_alloc&) {
@@ -139,7 +156,9 @@ void TApeTag::ReadFromFile(const std::string& file_name) {
     if (Damage.empty()) throw;
     RethrowWithDetail(error, "its APE tag is damaged: " + Damage);
   }
-  file->Close();
+  in_file.file.reset();
+  // Values left in the file keep it open.
+  if (file.use_count() == 1) file->Close();
 }
 
 }  // namespace zorbant

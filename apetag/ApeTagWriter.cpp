@@ -24,14 +24,16 @@ TApeTagHeader BlockFor(float version) {
 bool HasHeader(const TApeTagHeader& block) { return block.Version >= 2000; }
 
 // A whole tag as the pieces it is written in: bytes made for it, each
-// followed by a large value that stays in its item.
+// followed by a large value that stays in its item, and the part of a value
+// that stays in its file.
 struct TTagBytes {
   struct Piece {
     std::string head;
     const std::string* value = nullptr;
+    const TFileRange* in_file = nullptr;
   };
   std::vector<Piece> pieces;
-  std::size_t size = 0;
+  std::uint64_t size = 0;
 };
 
 // The new file: the old bytes from keep_from to place, the new tag, the old
@@ -50,8 +52,8 @@ void MoveAside(Env& env, const std::string& name, const std::string& old_name) {
   Check(status);
 }
 
-TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env);
-void WriteTagBytes(File& file, const TTagBytes& tag);
+TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env, bool checked = true);
+void WriteTagBytes(Env& env, File& file, const TTagBytes& tag);
 
 // Puts |old| back at |place| and cuts the file at its old length, through a
 // handle of its own: the one that failed may be gone.
@@ -69,7 +71,7 @@ void WriteInPlace(Env& env, const std::string& name, std::unique_ptr<File> file,
   const std::string_view after = std::string_view(old).substr(static_cast<std::size_t>(layout.after - layout.place));
   Check(file->Seek(layout.place));
   try {
-    WriteTagBytes(*file, tag);
+    WriteTagBytes(env, *file, tag);
     if (!after.empty()) Check(file->Write(after.data(), after.size()));
     Check(file->Truncate());
     Check(file->Close());
@@ -99,9 +101,9 @@ void Rewrite(Env& env, const std::string& name, const TNewLayout& layout, const 
     created = true;
     std::unique_ptr<File> old;
     Check(env.OpenExisting(old_name, FileAccess::kReadOnly, &old));
-    if (tag_at_start) WriteTagBytes(*file, tag);
+    if (tag_at_start) WriteTagBytes(env, *file, tag);
     CopyPart(env, *old, layout.keep_from, layout.place, *file);
-    WriteTagBytes(*file, tag);
+    WriteTagBytes(env, *file, tag);
     CopyPart(env, *old, layout.after, layout.size, *file);
     Check(old->Close());
     // The copy is the only whole content until the new file is on disk.
@@ -119,27 +121,40 @@ void Rewrite(Env& env, const std::string& name, const TNewLayout& layout, const 
 
 }  // namespace
 
-void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& env) {
-  const std::string converted = item.Binary ? std::string() : version1 ? env.WideToCodePage(item.Value)
-                                                                        : WideToUtf8(item.Value);
-  const std::string& value = item.Binary ? item.Bytes : converted;
+namespace {
+
+// An item up to its value: the value's size (a version 1.0 value ends with
+// a zero byte, counted in it), the flags, the key and its zero byte.
+void AppendItemHead(std::string& out, const TApeTagItem& item, std::uint64_t value_size, bool version1) {
   std::uint32_t flags = 0;
   if (!version1) {
     if (item.ReadOnly) flags |= kItemReadOnly;
     flags |= item.Binary ? kItemBinary : item.Locator ? kItemLocator : 0;
   }
-  // A version 1.0 value ends with a zero byte, counted in its size.
-  AppendLE32(out, static_cast<std::uint32_t>(value.size() + (version1 ? 1 : 0)));
+  AppendLE32(out, static_cast<std::uint32_t>(value_size + (version1 ? 1 : 0)));
   AppendLE32(out, flags);
   out += KeyAsWritten(item.Key);
   out.push_back('\0');
+}
+
+}  // namespace
+
+void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& env) {
+  const std::string converted = item.Binary ? std::string() : version1 ? env.WideToCodePage(item.Value)
+                                                                        : WideToUtf8(item.Value);
+  const std::string in_file = item.Binary ? ReadRange(item.Rest) : std::string();
+  const std::string& value = item.Binary ? item.Bytes : converted;
+  AppendItemHead(out, item, value.size() + in_file.size(), version1);
   out += value;
+  out += in_file;
   if (version1) out.push_back('\0');
 }
 
 namespace {
 
-TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env) {
+// With |checked| false a tag too large for its size field is assembled too,
+// for its size alone: its blocks are not filled in.
+TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env, bool checked) {
   const bool header = HasHeader(block);
   const bool version1 = IsVersion1Block(block.Version);
   TTagBytes tag;
@@ -152,15 +167,24 @@ TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env&
     if (!item.HasValue() || !IsKeyWritable(item.Key)) continue;
     std::string& head = tag.pieces.back().head;
     const std::size_t before = head.size();
-    if (!version1 && item.Binary && item.Bytes.size() >= kValueWrittenFromItem) {
-      // A second copy of a cover would double the memory the write takes.
-      AppendLE32(head, static_cast<std::uint32_t>(item.Bytes.size()));
-      AppendLE32(head, kItemBinary | (item.ReadOnly ? kItemReadOnly : 0));
-      head += KeyAsWritten(item.Key);
-      head.push_back('\0');
-      tag.pieces.back().value = &item.Bytes;
-      items_size += head.size() - before + item.Bytes.size();
+    const bool from_item = item.Binary && item.Bytes.size() >= kValueWrittenFromItem;
+    if (item.Binary && (from_item || !item.Rest.empty())) {
+      // A second copy of a cover would double the memory the write takes;
+      // one that is still in its file is copied from there.
+      const auto value_size = static_cast<std::uint64_t>(item.BinarySize());
+      AppendItemHead(head, item, value_size, version1);
+      if (from_item) {
+        tag.pieces.back().value = &item.Bytes;
+      } else {
+        head += item.Bytes;
+      }
+      if (!item.Rest.empty()) tag.pieces.back().in_file = &item.Rest;
+      items_size += head.size() - before + value_size - (from_item ? 0 : item.Bytes.size());
       tag.pieces.emplace_back();
+      if (version1) {
+        tag.pieces.back().head.push_back('\0');
+        ++items_size;
+      }
     } else {
       WriteItem(head, item, version1, env);
       items_size += head.size() - before;
@@ -170,6 +194,8 @@ TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env&
   // A TagSize that its field cannot hold reads back as no tag, and the next
   // write would add a second one.
   const std::uint64_t tag_size = items_size + kBlockSize;
+  tag.size = (header ? kBlockSize : 0) + tag_size;
+  if (!checked) return tag;
   if (tag_size > static_cast<std::uint64_t>(INT32_MAX)) {
     throw EFailure("The APE tag is too large", "its size would be " + std::to_string(tag_size) +
                                                    " bytes; at most " + std::to_string(INT32_MAX) + " fit");
@@ -183,14 +209,44 @@ TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env&
     first.Flags |= kFlagIsHeader;
     tag.pieces.front().head.replace(0, kBlockSize, EncodeBlock(first));
   }
-  tag.size = static_cast<std::size_t>((header ? kBlockSize : 0) + tag_size);
   return tag;
 }
 
-void WriteTagBytes(File& file, const TTagBytes& tag) {
+bool CanReadLastByte(const TFileRange& range) {
+  char last = 0;
+  return range.file->Seek(range.offset + range.length - 1).ok() && ReadFully(*range.file, &last, 1).ok();
+}
+
+void WriteTagBytes(Env& env, File& file, const TTagBytes& tag) {
   for (const TTagBytes::Piece& piece : tag.pieces) {
     if (!piece.head.empty()) Check(file.Write(piece.head.data(), piece.head.size()));
     if (piece.value != nullptr) Check(file.Write(piece.value->data(), piece.value->size()));
+    if (const TFileRange* range = piece.in_file) {
+      const Status status = env.CopyRange(*range->file, range->offset, range->length, file);
+      // The copy does not tell which side failed; a source that cannot give
+      // its last byte (a file that has become shorter) is named.
+      if (!status.ok() && !CanReadLastByte(*range)) ThrowCopyFailure(*range, status);
+      Check(status);
+    }
+  }
+}
+
+void StreamTagBytes(const TTagBytes& tag, const std::function<void(std::string_view)>& sink) {
+  for (const TTagBytes::Piece& piece : tag.pieces) {
+    if (!piece.head.empty()) sink(piece.head);
+    if (piece.value != nullptr) sink(*piece.value);
+    if (piece.in_file != nullptr) ForEachPiece(*piece.in_file, sink);
+  }
+}
+
+// Takes the values that stay in |file_name| itself into memory: writing
+// there could overwrite them before they are copied, and the handle they
+// keep open would stop a rename on Windows.
+void TakeValuesOutOf(TApeTagItems& items, const std::string& file_name, Env& env) {
+  for (TApeTagItem& item : items) {
+    if (item.Rest.empty() || !env.SameFile(item.Rest.name, file_name)) continue;
+    item.Bytes += ReadRange(item.Rest);
+    item.Rest = TFileRange{};
   }
 }
 
@@ -199,11 +255,8 @@ void WriteTagBytes(File& file, const TTagBytes& tag) {
 std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& env) {
   const TTagBytes tag = AssembleTagBytes(block, items, env);
   std::string out;
-  out.reserve(tag.size);
-  for (const TTagBytes::Piece& piece : tag.pieces) {
-    out += piece.head;
-    if (piece.value != nullptr) out += *piece.value;
-  }
+  out.reserve(static_cast<std::size_t>(tag.size));
+  StreamTagBytes(tag, [&](std::string_view piece) { out.append(piece); });
   return out;
 }
 
@@ -218,9 +271,20 @@ void TApeTag::WriteToFile(const std::string& file_name) {
 }
 
 std::string TApeTag::ToBytes() {
+  std::string out;
+  WriteBytesTo([&](std::string_view piece) { out.append(piece); });
+  return out;
+}
+
+std::uint64_t TApeTag::WrittenSize(float version) const {
+  TApeTagHeader block = BlockFor(version == 0.0f ? 1.0f : version);
+  return AssembleTagBytes(block, Items, *env_, /*checked=*/false).size;
+}
+
+void TApeTag::WriteBytesTo(const std::function<void(std::string_view)>& sink) {
   if (Version == 0.0f) Version = 1.0f;
   TApeTagHeader block = BlockFor(Version);
-  return AssembleTag(block, Items, *env_);
+  StreamTagBytes(AssembleTagBytes(block, Items, *env_), sink);
 }
 
 void TApeTag::SaveTag(const std::string& file_name) {
@@ -230,6 +294,7 @@ void TApeTag::SaveTag(const std::string& file_name) {
   // Every check before the first change: what is a tag here is what the
   // reader would read as one, and every other byte stays.
   const TTagPlaces places = LocateTags(*file);
+  TakeValuesOutOf(Items, file_name, *env_);
   const TTagBytes tag = AssembleTagBytes(block, Items, *env_);
   // Only a tag with a header can be found at the start of a file, so a
   // version 1.0 tag is written at the end alone.

@@ -23,6 +23,8 @@ class TTagInput {
   // Bytes between the read position and the end.
   std::int64_t Remaining() const { return end_ - position_; }
   std::int64_t Position() const { return position_; }
+  // Whether the bytes come from the file, not from memory.
+  bool FromFile() const { return file_ != nullptr; }
 
   // Each throws "Read beyond end of file" when the end comes first.
   std::uint32_t ReadLE32();

@@ -71,6 +71,9 @@ TTagPlaces LocateTags(File& file);
 std::string BytesAt(File& file, const TTagPlaces& places, std::int64_t at, std::int64_t n);
 
 // Reads the items of |span| into |items|, as many as |span.count| says.
-void ReadItemsOf(File& file, const TTagPlaces& places, const TTagSpan& span, Env& env, TApeTagItems& items);
+// With |left_in_file| (|file| itself, as a range's file and name), large
+// binary values stay there.
+void ReadItemsOf(File& file, const TTagPlaces& places, const TTagSpan& span, Env& env, TApeTagItems& items,
+                 const TFileRange* left_in_file = nullptr);
 
 }  // namespace zorbant

@@ -7,6 +7,8 @@
 #include <utility>
 #include <variant>
 
+#include "apetag/FileRange.h"
+
 namespace zorbant {
 
 class Env;
@@ -17,7 +19,10 @@ class TTagValue {
 
   static TTagValue Text(std::u16string text) { return TTagValue(Storage(std::move(text))); }
   static TTagValue AnsiText(std::string text) { return TTagValue(Storage(Ansi{std::move(text)})); }
-  static TTagValue ByteArray(std::string bytes) { return TTagValue(Storage(Bytes{std::move(bytes)})); }
+  // |rest| follows |bytes| in the value, and stays in its file.
+  static TTagValue ByteArray(std::string bytes, TFileRange rest = {}) {
+    return TTagValue(Storage(Bytes{std::move(bytes), std::move(rest)}));
+  }
 
   bool IsEmpty() const { return std::holds_alternative<std::monostate>(value_); }
   bool IsByteArray() const { return std::holds_alternative<Bytes>(value_); }
@@ -26,14 +31,21 @@ class TTagValue {
   // text goes through the code page.
   std::u16string ToWide(Env& env) const;
 
-  // The bytes of a byte array, one char per element.
+  // The bytes of a byte array held in memory, one char per element: all of
+  // them, or those before Rest().
   const std::string& ByteData() const { return std::get<Bytes>(value_).data; }
-  std::size_t ByteCount() const { return ByteData().size(); }
+  // The bytes of a byte array that stay in a file, after ByteData().
+  const TFileRange& Rest() const { return std::get<Bytes>(value_).rest; }
+  // All of its bytes, those in the file included.
+  std::size_t ByteCount() const { return ByteData().size() + static_cast<std::size_t>(Rest().length); }
   std::uint8_t operator[](std::size_t i) const { return static_cast<std::uint8_t>(ByteData()[i]); }
 
  private:
   struct Ansi { std::string text; };
-  struct Bytes { std::string data; };
+  struct Bytes {
+    std::string data;
+    TFileRange rest;
+  };
   using Storage = std::variant<std::monostate, std::u16string, Ansi, Bytes>;
   explicit TTagValue(Storage value) : value_(std::move(value)) {}
 

@@ -1,5 +1,7 @@
 #include "app/ArgumentScan.h"
 
+#include "app/CoverFiles.h"
+
 namespace zorbant {
 
 TTagItemText SplitTagItem(const std::string& argument) {
@@ -17,6 +19,7 @@ void ScanArguments(TRunState& state, const std::vector<std::string>& arguments) 
       if (argument.find('=') == std::string::npos) state.LooseWords.push_back(argument);
       TTagItemText item = SplitTagItem(argument);
       if (argument[0] == '=' && !item.Value.empty()) state.KeylessValues.push_back(item.Value);
+      NoteCoverFile(state, item.Key, item.Value);
       state.Tag->SetValue(item.Key, TTagValue::AnsiText(std::move(item.Value)));
       continue;
     }

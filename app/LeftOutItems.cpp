@@ -14,15 +14,14 @@ constexpr char kNameHint[] = "Give the field a name.";
 constexpr char kRenameHint[] = "Give the field another name.";
 constexpr char kShortenHint[] = "Shorten the key.";
 
-// One line per item, whatever line ends the text holds.
+}  // namespace
+
 std::string OnOneLine(std::string text) {
   for (char& c : text) {
     if (c == '\r' || c == '\n') c = ' ';
   }
   return text;
 }
-
-}  // namespace
 
 std::string LeftOutItemLine(const TApeTag& tag, std::int32_t index) {
   // Shown as it would be written: no control byte reaches the console.
@@ -48,9 +47,8 @@ std::string LeftOutItemLine(const TApeTag& tag, std::int32_t index) {
       hint = kRenameHint;
       break;
   }
-  TTagValue value;
-  tag.GetItemValue(index, value);
-  const std::string text = OnOneLine(ReportValueText(value, tag.env()));
+  const std::string text =
+      OnOneLine(ReportValueText(ValueOfItem(tag.Items[static_cast<std::size_t>(index)]), tag.env()));
   return "Left out of the tag: key \"" + key + "\" " + why + ", value \"" + text + "\". " + hint;
 }
 

@@ -11,6 +11,9 @@
 
 namespace zorbant {
 
+// |text| for one line, whatever line ends it holds.
+std::string OnOneLine(std::string text);
+
 // One line for an item the writer leaves out for its key: the key, the
 // value and what to do about it.
 std::string LeftOutItemLine(const TApeTag& tag, std::int32_t index);

@@ -1,21 +1,38 @@
 #include "app/Report.h"
 
+#include <algorithm>
+
 #include "app/EncoderCommand.h"
 #include "app/FailurePath.h"
 #include "app/FileNames.h"
 #include "app/Texts.h"
+#include "utf8/UTF8Lib.h"
 
 namespace zorbant {
 namespace {
 
 constexpr std::string::size_type kKeyWidth = 12;
+// The longest name before a binary value's bytes that the report shows.
+constexpr std::string::size_type kLongestName = 255;
 
 }  // namespace
 
-// Bytes are not text in any code page: their count says more than they would.
+// Bytes are not text in any code page: their count says more than they
+// would, and the name that taggers put before a picture's bytes says which
+// it is.
 std::string ReportValueText(const TTagValue& value, Env& env) {
-  if (value.IsByteArray()) return "<binary, " + std::to_string(value.ByteCount()) + " bytes>";
-  return env.WideToCodePage(value.ToWide(env));
+  if (!value.IsByteArray()) return env.WideToCodePage(value.ToWide(env));
+  const std::string& bytes = value.ByteData();
+  const std::string::size_type zero = bytes.find('\0');
+  if (zero != std::string::npos && zero > 0 && zero <= kLongestName) {
+    const std::string name = bytes.substr(0, zero);
+    if (IsWellFormedUtf8(name) && std::none_of(name.begin(), name.end(), [](char c) {
+          return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        })) {
+      return "<binary: " + name + ", " + std::to_string(value.ByteCount() - zero - 1) + " bytes>";
+    }
+  }
+  return "<binary, " + std::to_string(value.ByteCount()) + " bytes>";
 }
 
 std::string UsageText() {
@@ -79,8 +96,8 @@ void WriteReport(const TRunState& state, TReportChannel& channel) {
     channel.WriteLine(kTagsSeparator);
     const TApeTag& tag = *state.Tag;
     for (std::int32_t i = 0; i < tag.Count(); ++i) {
-      TTagValue value;
-      tag.GetItemValue(i, value);
+      // A binary item is shown as one whatever the version the tag has yet.
+      const TTagValue value = ValueOfItem(tag.Items[static_cast<std::size_t>(i)]);
       channel.WriteLine(ReportItemLine(tag.GetKey(i), ReportValueText(value, tag.env())));
     }
   } else {

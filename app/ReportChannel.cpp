@@ -65,6 +65,12 @@ void TReportChannel::OpenLog(const std::string& name) {
   }
 }
 
+void TReportChannel::Reopen() {
+  if (!closed_) return;
+  closed_ = false;
+  if (!log_name_.empty()) OpenLog(log_name_);
+}
+
 void TReportChannel::Close() {
   closed_ = true;
   if (!log_) return;

@@ -33,8 +33,12 @@ class TReportChannel {
   // When the file cannot be opened so, it is made.
   void OpenLog(const std::string& name);
   // Writes the lines held for the log and closes it; nothing is written
-  // after this.
+  // after this, until Reopen.
   void Close();
+  // After Close, for lines that come after the encoder's: the log is opened
+  // for appending again, and takes them at the next Close.  Standard error
+  // takes them as before.
+  void Reopen();
 
  private:
   Env& env_;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/ArgumentScan.h"
+#include "app/CoverFiles.h"
 #include "app/EncoderNames.h"
 #include "app/FailurePath.h"
 #include "app/LeftOutItems.h"
@@ -14,7 +15,7 @@
 #include "app/OwnEncoder.h"
 #include "app/Report.h"
 #include "app/EncoderLaunch.h"
-#include "app/SourceTagMerge.h"
+#include "app/TagSources.h"
 #include "app/StdoutTag.h"
 #include "app/Texts.h"
 #include "app/YearRule.h"
@@ -82,7 +83,9 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
   ScanArguments(state, arguments);
   ApplyYearRule(*state.Tag, env);
   InferOutputFile(state);
-  if (IsApeInput(state)) MergeSourceTag(state, env);
+  TakeCoversFromFiles(state, env);
+  MergeTagSources(state, env);
+  FitCoversIntoTheTag(state, env);
 
   const bool has_log = state.LogArgIndex != -1;
   if (state.ConsoleOk) {
@@ -93,6 +96,7 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
   if (has_log) OpenLogFile(state, arguments, channel, env);
   if (state.TagMode != 0) {
     if (const std::string line = DamagedSourceTagLine(state); !line.empty()) channel.WriteLine(line);
+    WarnOfLeftOutCovers(state, channel);
     WarnOfLeftOutItems(*state.Tag, TKeylessItems{state.LooseWords, state.KeylessValues,
                                                  state.TagMode == 1 ? "--tags" : "--tags2"},
                        channel);
@@ -149,6 +153,17 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
       // Nothing new to tag: the file under that name now would be the old one.
       if (tag_option) ThrowNotMade(env, file, target);
       if (replaced != nullptr) replaced->Restore();
+    }
+    // Only a file the encoder wrote in this run has a tag of its own to keep:
+    // one that stayed under the name, not moved aside, is an older rip.
+    const bool written_now = replaced == nullptr || !replaced->Existed() || replaced->Moved();
+    if (tag_option && !to_stdout && written_now) {
+      const std::vector<std::string> lines = MergeEncoderTag(state, file, target, env);
+      if (!lines.empty()) {
+        channel.Reopen();
+        for (const std::string& line : lines) channel.WriteLine(line);
+        if (has_log) channel.Close();
+      }
     }
     TApeTag& tag = *state.Tag;
     tag.SetVersionNumber(static_cast<float>(state.TagMode));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,15 @@ struct TRunState {
   std::string LogFileName;        // once the log file is opened
   std::string EncoderFile;        // the encoder's file, once looked up for the report
   std::unique_ptr<TApeTag> Tag;   // the tag that is written at the end
+  // Its sources, once it is made of them: an ".ape" input's tag (none for
+  // another input) and the command line's items.
+  std::unique_ptr<TApeTag> SourceTag;
+  std::unique_ptr<TApeTag> CommandLineTag;
+  // The command line's covers from files: the file name after "@", by the
+  // one form of the item's key (MatchForm).
+  std::map<std::string, std::string> CoverFiles;
+  // One line for each cover that is left out of the tag.
+  std::vector<std::string> LeftOutCovers;
   // After a failure: what became of the output, one line each.
   std::vector<std::string> FailureOutcome;
   // The tag items without "=", in order: words of a value cut at blanks.

@@ -11,12 +11,16 @@ constexpr int kFileNotOpen = 103;
 
 }  // namespace
 
+// A tag whose cover is in a file goes out in pieces: it is never whole in
+// memory.  A tag that cannot be made fails before the first piece.
 void SendTagToStdout(TApeTag& tag, Env& env, bool console_ok) {
-  const std::string bytes = tag.ToBytes();
-  if (!console_ok) {
-    ThrowAbout(EInOutError(kFileNotOpen, ErrorMessage(kFileNotOpen), std::string(kNotOpen)), kStandardOutputName);
-  }
-  CheckAbout(env.WriteStdout(bytes), kStandardOutputName);
+  tag.WriteBytesTo([&](std::string_view piece) {
+    if (!console_ok) {
+      ThrowAbout(EInOutError(kFileNotOpen, ErrorMessage(kFileNotOpen), std::string(kNotOpen)),
+                 kStandardOutputName);
+    }
+    CheckAbout(env.WriteStdout(piece), kStandardOutputName);
+  });
 }
 
 }  // namespace zorbant

@@ -6,8 +6,9 @@
 
 namespace zorbant {
 
-// Writes exactly the bytes that the tag would have in an empty file.  Built
-// in memory: no file is made, so runs side by side in one folder cannot meet.
+// Writes exactly the bytes that the tag would have in an empty file, without
+// a file of its own, so that runs side by side in one folder cannot meet; a
+// value that stays in its file (a cover) goes out in pieces.
 void SendTagToStdout(TApeTag& tag, Env& env, bool console_ok);
 
 }  // namespace zorbant

@@ -40,4 +40,13 @@ void MakeAudioFile(const std::string& path, std::int64_t size, bool sparse) {
   if (!ok) throw std::runtime_error("cannot fill " + path);
 }
 
+void FillFiveItems(TApeTag& tag) {
+  tag.SetValue("Artist", TTagValue::Text(u"Sigur R\u00F3s"));
+  tag.SetValue("Title", TTagValue::Text(u"Svefn-g-englar"));
+  tag.SetValue("Album", TTagValue::Text(u"\u00C1g\u00E6tis byrjun"));
+  tag.SetValue("Year", TTagValue::AnsiText("1999"));
+  tag.SetValue("Genre", TTagValue::AnsiText("Post-rock"));
+  tag.SetVersionNumber(2);
+}
+
 }  // namespace zorbant::bench

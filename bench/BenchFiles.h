@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "apetag/ApeTag.h"
+
 namespace zorbant::bench {
 
 class ScratchDir {
@@ -23,5 +25,8 @@ class ScratchDir {
 
 // A file of |size| bytes with no tag: a hole when |sparse|, else written out.
 void MakeAudioFile(const std::string& path, std::int64_t size, bool sparse);
+
+// The benchmarks' tag of a ripped track: five text items, version 2.0.
+void FillFiveItems(TApeTag& tag);
 
 }  // namespace zorbant::bench

@@ -10,22 +10,15 @@
 #include <filesystem>
 
 #include "apetag/ApeTag.h"
+#include "apetag/FileValue.h"
 #include "bench/BenchFiles.h"
 #include "bench/CountingEnv.h"
+#include "bench/KernelCopy.h"
 
 namespace zorbant::bench {
 namespace {
 
 constexpr std::int64_t kMiB = 1 << 20;
-
-void FillFiveItems(TApeTag& tag) {
-  tag.SetValue("Artist", TTagValue::Text(u"Sigur Rós"));
-  tag.SetValue("Title", TTagValue::Text(u"Svefn-g-englar"));
-  tag.SetValue("Album", TTagValue::Text(u"Ágætis byrjun"));
-  tag.SetValue("Year", TTagValue::AnsiText("1999"));
-  tag.SetValue("Genre", TTagValue::AnsiText("Post-rock"));
-  tag.SetVersionNumber(2);
-}
 
 // The same tag, on another Env.
 TApeTag CopyOn(const TApeTag& tag, Env* env) {
@@ -128,16 +121,7 @@ void BM_RewriteFloor(benchmark::State& state) {
   for (auto _ : state) {
     const int in = ::open(path.c_str(), O_RDONLY);
     const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    loff_t at = 0;
-    std::int64_t left = state.range(0) * kMiB;
-    while (left > 0) {
-      const ssize_t done = ::copy_file_range(in, &at, out, nullptr, static_cast<std::size_t>(left), 0);
-      if (done <= 0) {
-        state.SkipWithError("copy_file_range failed");
-        break;
-      }
-      left -= done;
-    }
+    if (!KernelCopy(in, out, state.range(0) * kMiB)) state.SkipWithError("copy_file_range failed");
     ::fsync(out);
     const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     ::fsync(d);
@@ -150,8 +134,33 @@ void BM_RewriteFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_RewriteFloor)->ArgName("MiB")->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
-// An ".APE" source whose tag holds a cover of range(0) MiB: its tag is read
-// and written into the encoder's output, as a run that merges it does.
+// Bytes of a picture of |size| bytes, not all alike.
+std::string PictureBytes(std::int64_t size) {
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+  return bytes;
+}
+
+// The encoder's output, fresh for each round (outside the time): no tag yet.
+void FreshOutput(benchmark::State& state, const std::string& output) {
+  state.PauseTiming();
+  std::filesystem::resize_file(output, 4096);
+  state.ResumeTiming();
+}
+
+// A picture file of |size| bytes and the encoder's output, 4096 bytes.
+struct PictureAndOutput {
+  explicit PictureAndOutput(std::int64_t size) {
+    MakeAudioFile(picture, size, /*sparse=*/false);
+    MakeAudioFile(output, 4096, /*sparse=*/false);
+  }
+  ScratchDir dir;
+  std::string picture = dir.File("cover.jpg"), output = dir.File("track.mpc");
+};
+
+// An ".APE" source whose tag holds a cover of range(0) MiB (none for 0): its
+// tag is read and written into the encoder's output, as a run that merges
+// it does.  The cover stays in the source until it is copied.
 void BM_SourceTagWithLargeCover(benchmark::State& state) {
   ScratchDir dir;
   const std::string source = dir.File("track.ape"), output = dir.File("track.mpc");
@@ -159,25 +168,62 @@ void BM_SourceTagWithLargeCover(benchmark::State& state) {
   {
     TApeTag tag;
     FillFiveItems(tag);
-    std::string cover(static_cast<std::size_t>(state.range(0) * kMiB), '\0');
-    for (std::size_t i = 0; i < cover.size(); ++i) cover[i] = static_cast<char>((i * 2654435761u) >> 13);
-    tag.SetValue("Cover Art (Front)", TTagValue::ByteArray(std::move(cover)));
+    if (state.range(0) > 0) {
+      tag.SetValue("Cover Art (Front)",
+                   TTagValue::ByteArray(std::string("cover.jpg\0", 10) + PictureBytes(state.range(0) * kMiB)));
+    }
     tag.WriteToFile(source);
   }
   MakeAudioFile(output, 4096, /*sparse=*/false);
   for (auto _ : state) {
-    // The encoder's output, fresh: no tag yet.
-    state.PauseTiming();
-    std::filesystem::resize_file(output, 4096);
-    state.ResumeTiming();
+    FreshOutput(state, output);
     TApeTag tag;
-    tag.ReadFromFile(source);
+    tag.ReadFromFile(source, TLargeValues::kLeftInFile);
     tag.SetValue("Comment", TTagValue::AnsiText("ripped"));
     tag.WriteToFile(output);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0) * kMiB);
 }
-BENCHMARK(BM_SourceTagWithLargeCover)->ArgName("MiB")->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SourceTagWithLargeCover)->ArgName("MiB")->Arg(0)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// Five items and a cover taken from a picture file of range(0) MiB (none
+// for 0), written into the encoder's output, as a run with
+// "Cover Art (Front)=@cover.jpg" does.  The program takes pictures of up
+// to 64 MiB; the library, asked to, takes the 100 MiB one too.
+void BM_CoverFromFile(benchmark::State& state) {
+  const PictureAndOutput files(state.range(0) * kMiB);
+  const std::string& picture = files.picture;
+  for (auto _ : state) {
+    FreshOutput(state, files.output);
+    TApeTag tag;
+    FillFiveItems(tag);
+    if (state.range(0) > 0) {
+      const TFileValue cover = BinaryValueOfFile(picture, 128 * kMiB, *Env::Default());
+      if (cover.fault != TFileValueFault::kNone) state.SkipWithError("the picture cannot be read");
+      tag.SetValue("Cover Art (Front)", cover.value);
+    }
+    tag.WriteToFile(files.output);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * kMiB);
+}
+BENCHMARK(BM_CoverFromFile)->ArgName("MiB")->Arg(0)->Arg(1)->Arg(10)->Arg(64)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The floor of those copies: range(0) MiB of one file appended to another in
+// the kernel.
+void BM_CoverCopyFloor(benchmark::State& state) {
+  const PictureAndOutput files(state.range(0) * kMiB);
+  for (auto _ : state) {
+    FreshOutput(state, files.output);
+    const int in = ::open(files.picture.c_str(), O_RDONLY);
+    const int out = ::open(files.output.c_str(), O_WRONLY);
+    ::lseek(out, 0, SEEK_END);
+    if (!KernelCopy(in, out, state.range(0) * kMiB)) state.SkipWithError("copy_file_range failed");
+    ::close(out);
+    ::close(in);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * kMiB);
+}
+BENCHMARK(BM_CoverCopyFloor)->ArgName("MiB")->Arg(1)->Arg(10)->Arg(64)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zorbant::bench

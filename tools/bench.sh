@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 need_packages cmake make g++ libbenchmark-dev
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZORBANT_TESTS=OFF -DZORBANT_BENCH=ON >/dev/null
-cmake --build build-bench -j "$(jobs)" --target bench_tag bench_peak_memory program_overhead >/dev/null
+cmake --build build-bench -j "$(jobs)" --target bench_tag bench_peak_memory program_overhead cover_runs >/dev/null
 build-bench/bench/bench_tag "$@"
 build-bench/bench/bench_peak_memory
 build-bench/bench/frontend/program_overhead
+build-bench/bench/frontend/cover_runs

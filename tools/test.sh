@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 . tools/packages.sh
 
 need_packages cmake make g++ pkg-config googletest libgtest-dev libgmock-dev \
-  libtag1-dev python3 python3-mutagen musepack-tools ffmpeg locales abcde flac
+  libtag1-dev python3 python3-mutagen musepack-tools ffmpeg kid3-cli locales abcde flac
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZORBANT_TESTS=ON >/dev/null
 cmake --build build -j "$(jobs)"

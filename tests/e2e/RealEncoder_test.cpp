@@ -16,6 +16,7 @@
 
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/ExpectedTag.h"
+#include "tests/e2e/Pictures.h"
 #include "tests/e2e/RealTools.h"
 #ifdef ZORBANT_THIRD_PARTY_READERS
 #include <algorithm>
@@ -186,6 +187,13 @@ TEST_F(RealEncoder, ALinkToTheProgramUnderTheEncodersNameIsPassedOver) {
 }
 
 #ifdef ZORBANT_THIRD_PARTY_READERS
+// Items by key, without the read-only flag, which mutagen does not know.
+std::vector<interop::SeenItem> SortedWithoutReadOnly(std::vector<interop::SeenItem> items) {
+  for (interop::SeenItem& item : items) item.read_only.reset();
+  std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+  return items;
+}
+
 // One tag item with a key that readers refuse makes mutagen refuse the whole
 // file, TagLib drop the item and ffprobe show an empty key.  The program
 // leaves such items out: every reader opens the tag and sees all the rest,
@@ -214,13 +222,8 @@ TEST_F(RealEncoder, EveryReaderSeesEveryItemWithAGoodKey) {
 
   std::vector<interop::SeenItem> expected;
   for (const auto& [key, value] : kept) expected.push_back({key, value, false, std::nullopt});
-  const auto sorted = [](std::vector<interop::SeenItem> items) {
-    for (interop::SeenItem& item : items) item.read_only.reset();
-    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
-    return items;
-  };
   const auto same = [&](const std::vector<interop::SeenItem>& seen) {
-    const std::vector<interop::SeenItem> a = sorted(seen), b = sorted(expected);
+    const std::vector<interop::SeenItem> a = SortedWithoutReadOnly(seen), b = SortedWithoutReadOnly(expected);
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
       if (a[i].key != b[i].key || a[i].value != b[i].value || a[i].binary != b[i].binary) return false;
@@ -240,6 +243,89 @@ TEST_F(RealEncoder, EveryReaderSeesEveryItemWithAGoodKey) {
   EXPECT_EQ(std::count(tags.begin(), tags.end(), '\n'), static_cast<long>(kept.size())) << tags;
   ExpectDecodes(Work("out.mpc"));
 }
+#endif
+
+#ifdef ZORBANT_THIRD_PARTY_READERS
+// Pictures from files as covers, as players and taggers read them: mutagen
+// and TagLib get each value byte for byte, ffprobe shows each as an
+// attached picture, ffmpeg gives back the very file, kid3-cli lists them.
+TEST_F(RealEncoder, CoversFromFilesReachEveryReader) {
+  WriteWork("front.jpg", kJpegPicture);
+  MakeDirectory(Work("art"));
+  WriteWork("art/back.png", kPngPicture);
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Artist=A", "Cover Art (Front)=@front.jpg",
+                               "Cover Art (Back)=@art/back.png"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string front = std::string("front.jpg", 9) + '\0' + kJpegPicture;
+  const std::string back = std::string("back.png", 8) + '\0' + kPngPicture;
+  EXPECT_TRUE(EndsWith(ReadWork("out.mpc"),
+                       ApeTagBytes(2, {{"Artist", "A"}, {"Cover Art (Front)", front, 2}, {"Cover Art (Back)", back, 2}})));
+
+  const std::vector<interop::SeenItem> expected = {{"Artist", "A", false, std::nullopt},
+                                                   {"Cover Art (Back)", back, true, std::nullopt},
+                                                   {"Cover Art (Front)", front, true, std::nullopt}};
+  EXPECT_EQ(SortedWithoutReadOnly(interop::ReadWithTagLib(Work("out.mpc"))), expected);
+  EXPECT_EQ(SortedWithoutReadOnly(interop::ReadWithMutagen(Work("out.mpc"))), expected);
+
+  const ProcessResult streams = RunProcess({ffprobe_, "-v", "error", "-show_entries",
+                                            "stream=index,codec_name:stream_disposition=attached_pic:stream_tags",
+                                            "-of", "compact", Work("out.mpc")},
+                                           {});
+  EXPECT_EQ(streams.exit_code, 0) << streams.err;
+  EXPECT_NE(streams.out.find("|codec_name=mjpeg|disposition:attached_pic=1|tag:Cover Art (Front)=front.jpg\n"),
+            std::string::npos)
+      << streams.out;
+  EXPECT_NE(streams.out.find("|codec_name=png|disposition:attached_pic=1|tag:Cover Art (Back)=back.png\n"),
+            std::string::npos)
+      << streams.out;
+  const std::string ffmpeg = ProgramOnPath("ffmpeg");
+  ASSERT_FALSE(ffmpeg.empty()) << "ffmpeg not installed (package ffmpeg)";
+  const struct {
+    const char* stream;
+    const char* file;
+    const std::string& bytes;
+  } pictures[] = {{"0:v:0", "front-out.jpg", kJpegPicture}, {"0:v:1", "back-out.png", kPngPicture}};
+  for (const auto& picture : pictures) {
+    const ProcessResult x = RunProcess({ffmpeg, "-v", "error", "-y", "-i", Work("out.mpc"), "-map", picture.stream,
+                                        "-c", "copy", "-f", "image2", Work(picture.file)},
+                                       {});
+    EXPECT_EQ(x.exit_code, 0) << x.err;
+    EXPECT_TRUE(ReadWork(picture.file) == picture.bytes) << picture.file << " is not the picture given";
+  }
+  const std::string kid3 = ProgramOnPath("kid3-cli");
+  ASSERT_FALSE(kid3.empty()) << "kid3-cli not installed (package kid3-cli)";
+  ProcessOptions options;
+  options.env = {"HOME=" + root_, "LC_ALL=C.UTF-8"};
+  const ProcessResult listed = RunProcess({kid3, "-c", "get", Work("out.mpc")}, options);
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_NE(listed.out.find("Picture: Cover (front)  front.jpg"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("Picture: Cover (back)   back.png"), std::string::npos) << listed.out;
+  ExpectDecodes(Work("out.mpc"));
+}
+
+// mpcenc writes a tag of its own for --artist, --title, --tag and
+// --tagfile: each of its items is there with the command line's, which
+// replace those of the same key.
+TEST_F(RealEncoder, MpcencsOwnItemsStayWithTheCommandLines) {
+  WriteWork("notes.txt", "Recorded live\nsecond line");
+  const ProcessResult r = Run({"--artist", "Encoder artist", "--title", "Encoder title", "--tag", "Genre=Rock",
+                               "--tagfile", "Notes=notes.txt", "in.wav", "out.mpc", "--tags2", "Title=T", "Album=B"},
+                              Guarded());
+  ASSERT_FALSE(r.killed) << r.err;
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::vector<interop::SeenItem> expected = {{"Album", "B", false, std::nullopt},
+                                                   {"Artist", "Encoder artist", false, std::nullopt},
+                                                   {"Genre", "Rock", false, std::nullopt},
+                                                   {"Notes", "Recorded live\nsecond line", true, std::nullopt},
+                                                   {"Title", "T", false, std::nullopt}};
+  const std::vector<interop::SeenItem> by_taglib = interop::ReadWithTagLib(Work("out.mpc"));
+  EXPECT_EQ(SortedWithoutReadOnly(by_taglib), expected);
+  EXPECT_EQ(SortedWithoutReadOnly(interop::ReadWithMutagen(Work("out.mpc"))), expected);
+  // mpcenc marks a value from a file read-only; it stays so.
+  for (const interop::SeenItem& item : by_taglib) EXPECT_EQ(item.read_only, item.key == "Notes") << item.key;
+  ExpectDecodes(Work("out.mpc"));
+}
+
 #endif
 
 // A re-rip whose source is gone: the old file keeps its bytes and gets no

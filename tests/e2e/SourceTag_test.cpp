@@ -150,36 +150,49 @@ std::vector<ExpectedItem> AsWritten(const std::vector<vectors::Item>& items) {
   return out;
 }
 
+// The vector's items as the output's tag holds them, with the command
+// line's.
+std::vector<ExpectedItem> ItemsAndTheComment(const vectors::Vector& v) {
+  std::vector<ExpectedItem> items = AsWritten(v.items);
+  items.push_back({"Comment", "C"});
+  return items;
+}
+
+void ExpectDamageTold(const vectors::Vector& v, const std::string& file, const std::string& err) {
+  const std::string warning = "Left out of the tag: the items of " + file;
+  if (v.damage.empty()) {
+    EXPECT_EQ(err.find(warning), std::string::npos) << err;
+  } else {
+    EXPECT_NE(err.find(warning + (v.exists ? " from the damaged one on" : "") + ": its APE tag is damaged (" +
+                       v.damage + ")."),
+              std::string::npos)
+        << err;
+  }
+}
+
 TEST_P(TagVectors, AsTheSource) {
   const vectors::Vector& v = GetParam();
   WriteWork("x.ape", v.bytes);
   const ProcessResult r = Run({"x.ape", "out.mpc", "--tags2", "Comment=C"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_TRUE(EncoderArgs().has_value()) << "the encoder did not run";
-  std::vector<ExpectedItem> items = AsWritten(v.items);
-  items.push_back({"Comment", "C"});
-  EXPECT_TRUE(ReadWork("out.mpc") == kStream + ApeTagBytes(2, items)) << "the output's tag is not as it should be";
-  const std::string warning = "Left out of the tag: the items of x.ape";
-  if (v.damage.empty()) {
-    EXPECT_EQ(r.err.find(warning), std::string::npos) << r.err;
-  } else {
-    EXPECT_NE(r.err.find(warning + (v.exists ? " from the damaged one on" : "") + ": its APE tag is damaged (" +
-                         v.damage + ")."),
-              std::string::npos)
-        << r.err;
-  }
+  EXPECT_TRUE(ReadWork("out.mpc") == kStream + ApeTagBytes(2, ItemsAndTheComment(v)))
+      << "the output's tag is not as it should be";
+  ExpectDamageTold(v, "x.ape", r.err);
   EXPECT_TRUE(ReadWork("x.ape") == v.bytes);
 }
 
+// The encoder writes the vector as its output, as if the tag were its own:
+// its items stay as a source's do, and only what is a tag is replaced.
 TEST_P(TagVectors, AsTheOutput) {
   const vectors::Vector& v = GetParam();
-  // The encoder writes the test file as its output.
   WriteWork("stream.bin", v.bytes);
   env_.push_back("STAND_IN_CONTENT_FILE=" + Work("stream.bin"));
   const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Comment=C"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_TRUE(ReadWork("out.mpc") == v.before + ApeTagBytes(2, {{"Comment", "C"}}) + v.after)
+  EXPECT_TRUE(ReadWork("out.mpc") == v.before + ApeTagBytes(2, ItemsAndTheComment(v)) + v.after)
       << "the output is not as it should be";
+  ExpectDamageTold(v, "out.mpc", r.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TagVectors, ::testing::ValuesIn(vectors::All()),

@@ -1,12 +1,13 @@
 // The tag vectors through the program, as the ".ape" source and as the file
 // the encoder wrote, each read by TagLib and mutagen.  Where the two read a
-// source alike, the output holds what they read there, and the command
-// line's item; whatever they make of the source, they read the output alike.
+// vector alike, the output holds what they read there, and the command
+// line's item; whatever they make of the vector, they read the output alike.
 // Written into a vector, our tag is the one they read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <ostream>
 
 #include "apetag/ApeTag.h"
@@ -65,42 +66,64 @@ class VectorsThroughTheProgram : public testing::E2eTest,
   std::vector<SeenItem> ByMutagen(const std::string& name, bool version1 = false) {
     return Comparable(ReadWithMutagen(Work(name)), version1);
   }
+
+  // What both readers read in the vector, with the command line's Comment
+  // in place of one there: the items of an output made of it.  None where
+  // they read it otherwise, or where we knowingly do.
+  std::optional<std::vector<SeenItem>> TheirItemsAndTheComment(const vectors::Vector& v) {
+    WriteWork("vector.ape", v.bytes);
+    TApeTag ours;
+    ours.ReadFromFile(Work("vector.ape"));
+    const bool version1 = ours.Exists && ours.Version == 1.0f;
+    const std::vector<SeenItem> taglib = ByTagLib("vector.ape", version1);
+    if (taglib != ByMutagen("vector.ape", version1) || kKnownDifferences.count(v.name) != 0) return std::nullopt;
+    std::vector<SeenItem> expected = taglib;
+    expected.erase(
+        std::remove_if(expected.begin(), expected.end(), [](const SeenItem& i) { return i.key == "COMMENT"; }),
+        expected.end());
+    expected.insert(std::upper_bound(expected.begin(), expected.end(), kComment,
+                                     [](const SeenItem& a, const SeenItem& b) { return a.key < b.key; }),
+                    kComment);
+    return expected;
+  }
 };
 
 TEST_P(VectorsThroughTheProgram, AsTheSource) {
   const vectors::Vector& v = GetParam();
+  const std::optional<std::vector<SeenItem>> expected = TheirItemsAndTheComment(v);
   WriteWork("x.ape", v.bytes);
-  TApeTag ours;
-  ours.ReadFromFile(Work("x.ape"));
-  const bool version1 = ours.Exists && ours.Version == 1.0f;
-  const std::vector<SeenItem> taglib = ByTagLib("x.ape", version1), mutagen = ByMutagen("x.ape", version1);
-
   const testing::ProcessResult r = Run({"x.ape", "out.mpc", "--tags2", "Comment=C"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::vector<SeenItem> out = ByTagLib("out.mpc");
   EXPECT_EQ(out, ByMutagen("out.mpc")) << "TagLib and mutagen read the output otherwise; TagLib:" << Listed(out);
-  if (taglib != mutagen || kKnownDifferences.count(v.name) != 0) return;
-  std::vector<SeenItem> expected = taglib;
-  expected.erase(std::remove_if(expected.begin(), expected.end(), [](const SeenItem& i) { return i.key == "COMMENT"; }),
-                 expected.end());
-  expected.insert(std::upper_bound(expected.begin(), expected.end(), kComment,
-                                   [](const SeenItem& a, const SeenItem& b) { return a.key < b.key; }),
-                  kComment);
-  EXPECT_EQ(out, expected) << "both readers read in the source:" << Listed(taglib) << "\nand in the output:"
-                           << Listed(out);
+  if (expected) {
+    EXPECT_EQ(out, *expected) << "in the output:" << Listed(out);
+  }
 }
 
+// The vector as the encoder's own output, with the encoder's own tag: its
+// items are kept as a source's are.
 TEST_P(VectorsThroughTheProgram, AsTheOutput) {
   const vectors::Vector& v = GetParam();
+  const std::optional<std::vector<SeenItem>> expected = TheirItemsAndTheComment(v);
   WriteWork("stream.bin", v.bytes);
   env_.push_back("STAND_IN_CONTENT_FILE=" + Work("stream.bin"));
   const testing::ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Comment=C"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(ByMutagen("out.mpc"), std::vector<SeenItem>{kComment});
+  const std::vector<SeenItem> out = ByMutagen("out.mpc");
+  if (expected) {
+    EXPECT_EQ(out, *expected) << "in the output:" << Listed(out);
+  }
+  EXPECT_NE(std::find(out.begin(), out.end(), kComment), out.end());
   // TagLib looks for a tag right before an ID3v1 tag only, not before a
-  // Lyrics3v2 block, and finds none in a file that holds nothing else.
-  if (v.after.find("LYRICS200") == std::string::npos && !(v.before.empty() && v.after.empty())) {
-    EXPECT_EQ(ByTagLib("out.mpc"), std::vector<SeenItem>{kComment});
+  // Lyrics3v2 block, and finds none in a file that holds nothing else; it
+  // takes "TAG" 128 bytes before the end for an ID3v1 tag even where it is
+  // part of another block (the "APETAGEY" of corrupt-header may end there).
+  const std::string written = ReadWork("out.mpc");
+  const bool tag_at_id3v1 = written.size() >= 128 && written.compare(written.size() - 128, 3, "TAG") == 0;
+  if (v.after.find("LYRICS200") == std::string::npos && !(v.before.empty() && v.after.empty()) &&
+      (tag_at_id3v1 == (v.after.size() >= 128))) {
+    EXPECT_EQ(ByTagLib("out.mpc"), out);
   }
 }
 

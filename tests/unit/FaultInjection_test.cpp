@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "apetag/ApeTag.h"
+#include "apetag/FileValue.h"
 #include "tests/unit/FaultEnv.h"
 #include "tests/unit/ScratchDir.h"
 
@@ -60,10 +61,22 @@ struct WriteCase {
 
 void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
 
+// A tag whose cover stays in its file until it is written: the copy from
+// there is one more step that can fail.
+TApeTag WithCoverFromFile(TApeTag tag) {
+  static const ScratchDir dir;
+  const std::string picture = dir / "front.jpg";
+  WriteWholeFile(picture, AudioBytes(3000, 7));
+  tag.SetValue("Cover Art (Front)", BinaryValueOfFile(picture, 1 << 20, *Env::Default()).value);
+  return tag;
+}
+
 std::vector<WriteCase> WriteCases() {
   const auto items = std::vector<std::pair<std::string, std::u16string>>{
       {"Artist", u"New"}, {"Title", u"Caf\u00E9"}, {"Year", u"2024"}};
   return {
+      {"InPlaceCoverFromFile", "", kAudio, kLongEnd, WithCoverFromFile(MakeTag(2, false, items))},
+      {"RewriteCoverFromFile", kLeading, kAudio, kShortEnd, WithCoverFromFile(MakeTag(2, true, items))},
       {"InPlaceAppend", "", kAudio, "", MakeTag(2, false, items)},
       {"InPlaceOverLongerTag", "", kAudio, kLongEnd, MakeTag(2, false, items)},
       {"InPlaceVersion1", "", kAudio, kVersion1End, MakeTag(1, false, items)},

@@ -5,9 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/CoverFiles.h"
 #include "app/FailurePath.h"
 #include "app/FileNames.h"
 #include "app/Report.h"
+#include "app/TagSources.h"
 #include "platform/CommandLine.h"
 #include "platform/Env.h"
 
@@ -191,6 +193,35 @@ TEST(ReportItemLine, KeysArePaddedToTwelve) {
 // States).
 // A failure about a file names it after the message, and then what is wrong
 // with the file's tag when the failure says so.
+// Covers that together would make the tag too large for its size field go,
+// from the last one back, each told; the tag keeps the rest.
+TEST(CoverFiles, TheLastOnesGoWhereTheTagWouldBeTooLarge) {
+  constexpr std::int64_t kMiB = 1 << 20;
+  TRunState state;
+  state.TagMode = 2;
+  state.CommandLineTag = std::make_unique<TApeTag>();
+  TApeTag& command_line = *state.CommandLineTag;
+  command_line.SetValue("Artist", TTagValue::AnsiText("A"));
+  for (const char* key : {"Cover Art (Front)", "Cover Art (Back)", "Cover Art (Media)"}) {
+    TFileRange picture;  // no bytes are read to size the tag
+    picture.name = std::string(key + 11, 4) + ".jpg";
+    picture.length = 1000 * kMiB;
+    command_line.SetValue(key, TTagValue::ByteArray(picture.name + '\0', picture));
+    state.CoverFiles[MatchForm(key)] = picture.name;
+  }
+  command_line.SetValue("Title", TTagValue::AnsiText("T"));
+  state.Tag = MergedTag(state, nullptr, *Env::Default());
+  FitCoversIntoTheTag(state, *Env::Default());
+  ASSERT_EQ(state.LeftOutCovers.size(), 1u);
+  EXPECT_EQ(state.LeftOutCovers[0],
+            "Left out of the tag: key \"Cover Art (Media)\", file \"Medi.jpg\": with it the tag would be larger "
+            "than an APE tag can be (3145728167 bytes; at most 2147483647).");
+  std::vector<std::string> keys;
+  for (const TApeTagItem& item : state.Tag->Items) keys.push_back(item.Key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Artist", "Cover Art (Front)", "Cover Art (Back)", "Title"}));
+  EXPECT_LE(state.Tag->WrittenSize(2.0f) - 32, static_cast<std::uint64_t>(INT32_MAX));
+}
+
 TEST(FailureAboutAFile, NamesTheFileAndThenTheDamage) {
   const auto message_of = [](const EFailure& failure) {
     try {

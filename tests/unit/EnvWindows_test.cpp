@@ -31,7 +31,13 @@ std::string ExeDirectory() {
 std::string ChildFile() { return ExeDirectory() + "win32_test_child.exe"; }
 
 // The child by its full path, quoted, then |args|.
-std::string ChildCommand(const std::string& args) { return "\"" + ChildFile() + "\" " + args; }
+std::string ChildCommand(const std::string& args) {
+  std::string command = "\"";
+  command += ChildFile();
+  command += "\" ";
+  command += args;
+  return command;
+}
 
 // Runs the child with |args| in a console of its own that has no window,
 // and gives its exit code.

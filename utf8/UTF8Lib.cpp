@@ -83,10 +83,18 @@ std::string WideToUtf8(std::u16string_view text) {
   if (text.empty()) return out;
   // A unit gives at most three bytes; a pair of two units gives four.
   out.resize(text.size() * 3);
-  std::size_t at = 0;
+  char* const bytes = out.data();
   const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
+  // Text is mostly ASCII: a run of it costs a copy.
+  std::size_t i = 0;
+  for (; i < n && text[i] < 0x80; ++i) bytes[i] = static_cast<char>(text[i]);
+  std::size_t at = i;
+  for (; i < n; ++i) {
     std::uint32_t cp = text[i];
+    if (cp < 0x80) {
+      bytes[at++] = static_cast<char>(cp);
+      continue;
+    }
     if (cp >= kSurrogateHigh && cp <= kSurrogateEnd) {
       if (cp < kSurrogateLow && i + 1 < n && text[i + 1] >= kSurrogateLow && text[i + 1] <= kSurrogateEnd) {
         cp = kSurrogateBase + ((cp - kSurrogateHigh) << kSurrogateShift) + (text[i + 1] - kSurrogateLow);
@@ -95,7 +103,7 @@ std::string WideToUtf8(std::u16string_view text) {
         cp = kReplacement;
       }
     }
-    at += PutUtf8(&out[at], cp);
+    at += PutUtf8(bytes + at, cp);
   }
   out.resize(at);
   return out;
@@ -106,26 +114,29 @@ std::u16string Utf8ToWide(std::string_view text) {
   if (text.empty()) return out;
   // A unit takes at least one byte.
   out.resize(text.size());
+  char16_t* const units = out.data();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  std::size_t at = 0;
+  // Text is mostly ASCII: a run of it costs a copy.
   std::size_t i = 0;
+  for (; i < n && bytes[i] < 0x80; ++i) units[i] = bytes[i];
+  std::size_t at = i;
   while (i < n) {
     if (bytes[i] < 0x80) {
-      out[at++] = bytes[i++];
+      units[at++] = bytes[i++];
       continue;
     }
     const Utf8Sequence sequence = SequenceAt(bytes, n, i);
     i += sequence.length;
     std::uint32_t cp = sequence.code_point;
     if (!sequence.well_formed) {
-      out[at++] = kReplacement;
+      units[at++] = kReplacement;
     } else if (cp < kSurrogateBase) {
-      out[at++] = static_cast<char16_t>(cp);
+      units[at++] = static_cast<char16_t>(cp);
     } else {
       cp -= kSurrogateBase;
-      out[at++] = static_cast<char16_t>(kSurrogateHigh + (cp >> kSurrogateShift));
-      out[at++] = static_cast<char16_t>(kSurrogateLow + (cp & kSurrogateMask));
+      units[at++] = static_cast<char16_t>(kSurrogateHigh + (cp >> kSurrogateShift));
+      units[at++] = static_cast<char16_t>(kSurrogateLow + (cp & kSurrogateMask));
     }
   }
   out.resize(at);

@@ -7,16 +7,36 @@ TApeTag::TApeTag(Env* env) : env_(env) { Clear(); }
 
 void TApeTag::Clear() {
   Items.clear();
+  ForgetIndex();
   Version = 0.0f;
   Exists = false;
   Damage.clear();
 }
 
+void TApeTag::ForgetIndex() const {
+  first_of_key_.Clear();
+  indexed_ = 0;
+}
+
+void TApeTag::IndexNewItems() const {
+  if (indexed_ > Items.size()) ForgetIndex();
+  if (indexed_ == Items.size()) return;
+  // Room for the items the list has room for: a list made for many items
+  // gets an index for them at once.
+  first_of_key_.Reserve(Items.capacity());
+  for (; indexed_ < Items.size(); ++indexed_) first_of_key_.FindOrAdd(Items[indexed_].Key, indexed_, Items);
+}
+
 std::int32_t TApeTag::IndexOf(const std::string& key) const {
-  for (std::int32_t i = 0; i < Count(); ++i) {
-    if (KeysMatch(Items[i].Key, key)) return i;
-  }
-  return -1;
+  IndexNewItems();
+  return first_of_key_.Find(key, Items);
+}
+
+void TApeTag::SetKey(std::int32_t index, const std::string& key) {
+  Items[index].Key = key;
+  // An item indexed already may have been the first of its old key, or
+  // come before the first of its new one.
+  if (static_cast<std::size_t>(index) < indexed_) ForgetIndex();
 }
 
 std::u16string TApeTag::TextOf(const TApeTagItem& item) const {
@@ -57,12 +77,18 @@ void TApeTag::GetValue(const std::string& key, TTagValue& value) const {
 }
 
 void TApeTag::SetValue(const std::string& key, const TTagValue& value) {
-  const std::int32_t index = IndexOf(key);
-  if (index < 0) {
-    AddItem(key, value);
-  } else {
+  IndexNewItems();
+  const std::uint32_t hash = MatchHash(key);
+  const std::int32_t index = first_of_key_.Find(key, hash, Items);
+  if (index >= 0) {
     SetItemValue(index, value);
+    return;
   }
+  AddItem(key, value);
+  // The new item is the first of its key.
+  first_of_key_.Reserve(Items.capacity());
+  first_of_key_.FindOrAdd(key, hash, Items.size() - 1, Items);
+  indexed_ = Items.size();
 }
 
 void TApeTag::AddItem(const std::string& key, const TTagValue& value) {

@@ -12,6 +12,7 @@
 
 #include "apetag/ApeTagHeader.h"
 #include "apetag/ApeTagItem.h"
+#include "apetag/KeyIndex.h"
 #include "apetag/TagValue.h"
 #include "platform/Env.h"
 #include "platform/Failure.h"
@@ -37,6 +38,8 @@ class TApeTag {
   // and files go through |env|.
   explicit TApeTag(Env* env = Env::Default());
 
+  // Read and appended to directly as well; a key is changed through SetKey,
+  // so that the operations by key find it.
   TApeTagItems Items;
   bool TagAtStart = false;  // read: a tag stood at the start; write: put one there
   bool TagAtEnd = false;    // read: a tag stood at the end; write: put one there
@@ -55,7 +58,7 @@ class TApeTag {
 
   // Indices run from 0 to Count() - 1; they are not checked.
   const std::string& GetKey(std::int32_t index) const { return Items[index].Key; }
-  void SetKey(std::int32_t index, const std::string& key) { Items[index].Key = key; }
+  void SetKey(std::int32_t index, const std::string& key);
   // Replaces |value| by the item's value: a byte array for a binary item once
   // Version is above 1.0, text otherwise.
   void GetItemValue(std::int32_t index, TTagValue& value) const;
@@ -100,8 +103,16 @@ class TApeTag {
  private:
   void SaveTag(const std::string& file_name);
   std::u16string TextOf(const TApeTagItem& item) const;
+  // Takes the items appended since the last lookup into first_of_key_.
+  void IndexNewItems() const;
+  void ForgetIndex() const;
 
   Env* env_;
+  // The first item of each key, so that filling a tag by key is linear in
+  // its items.  It holds the first |indexed_| items; a list found shorter
+  // than that is indexed anew.
+  mutable TKeyIndex first_of_key_;
+  mutable std::size_t indexed_ = 0;
 };
 
 // An item's value as it is, whatever the tag's version: a binary value as
@@ -131,7 +142,8 @@ std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& en
 // Keys are one key when their written forms (KeyAsWritten) differ in the
 // case of ASCII letters alone: a tag cannot hold both, and readers keep one.
 bool KeysMatch(const std::string& a, const std::string& b);
-// The one form of all keys that match: written, then upper-cased.
+// The one form of all keys that match: written, then upper-cased.  The
+// index of a tag's keys hashes it (MatchHash, KeyIndex.h).
 std::string MatchForm(const std::string& key);
 
 // A key as a tag stores it, in either version: a byte outside the printable

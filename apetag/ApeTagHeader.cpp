@@ -7,7 +7,9 @@
 namespace zorbant {
 
 void AppendLE32(std::string& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+  const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+                         static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
+  out.append(bytes, 4);
 }
 
 std::uint32_t LoadLE32(const unsigned char* bytes) {

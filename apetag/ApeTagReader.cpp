@@ -1,7 +1,6 @@
 // Reading a tag from a file.
 #include <algorithm>
 #include <new>
-#include <unordered_map>
 
 #include "apetag/ApeTag.h"
 #include "apetag/TagInput.h"
@@ -27,14 +26,14 @@ std::u16string TextOf(const std::string& bytes, bool version1, Env& env) {
 }
 
 // Keys that match (KeysMatch) are one item to every reader: the last one
-// read wins, at the place of the first.
-void MergeEqualKeys(TApeTagItems& items) {
-  std::unordered_map<std::string, std::size_t> first;
-  first.reserve(items.size());
+// read wins, at the place of the first.  Gives where each key's item is.
+TKeyIndex MergeEqualKeys(TApeTagItems& items) {
+  TKeyIndex first;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto [at, added] = first.emplace(MatchForm(items[i].Key), kept);
-    TApeTagItem& place = items[added ? kept++ : at->second];
+    const std::size_t at = first.FindOrAdd(items[i].Key, kept, items);
+    const bool added = at == kept;
+    TApeTagItem& place = items[added ? kept++ : at];
     if (&place != &items[i]) {
       std::string key = std::move(place.Key);
       place = std::move(items[i]);
@@ -42,6 +41,7 @@ void MergeEqualKeys(TApeTagItems& items) {
     }
   }
   items.resize(kept);
+  return first;
 }
 
 }  // namespace
@@ -148,7 +148,8 @@ void TApeTag::ReadFromFile(const std::string& file_name, TLargeValues large) {
       TagAtEnd = places.end.found;
       Version = VersionFromBlock(chosen->block.Version);
       ReadItemsOf(*file, places, *chosen, *env_, Items, large == TLargeValues::kLeftInFile ? &in_file : nullptr);
-      MergeEqualKeys(Items);
+      first_of_key_ = MergeEqualKeys(Items);
+      indexed_ = Items.size();
     }
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();

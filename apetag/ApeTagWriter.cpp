@@ -1,6 +1,7 @@
 // Writing a tag into a file: in place at the end, or through a ".old" copy
 // when the start of the file changes.  Every check comes before the first
 // change, and a failure after it leaves the file as it was.
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -163,6 +164,14 @@ TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env&
   // Summed in 64 bits: the values may add up to more than a size_t holds.
   std::uint64_t items_size = 0;
   std::int32_t count = 0;
+  // Room for the bytes at most, so that a tag of many items is laid out in
+  // memory once: room not written takes no memory.
+  std::size_t room = 2 * kBlockSize;
+  for (const TApeTagItem& item : items) {
+    room += 2 * sizeof(std::uint32_t) + item.Key.size() + 2 +
+            (item.Binary ? std::min(item.Bytes.size(), kValueWrittenFromItem) : 3 * item.Value.size());
+  }
+  tag.pieces.back().head.reserve(room);
   for (const TApeTagItem& item : items) {
     if (!item.HasValue() || !IsKeyWritable(item.Key)) continue;
     std::string& head = tag.pieces.back().head;

@@ -1,5 +1,7 @@
 // The rules for keys: the form a key takes in a file, when two keys are one,
 // and which keys a tag can carry.
+#include <array>
+
 #include "apetag/ApeTag.h"
 #include "platform/Ascii.h"
 
@@ -7,13 +9,25 @@ namespace zorbant {
 namespace {
 
 // The bytes a key may hold in a file: the printable ASCII characters.
-bool IsKeyByte(char c) { return c >= 0x20 && c <= 0x7E; }
+constexpr bool IsKeyByte(char c) { return c >= 0x20 && c <= 0x7E; }
 
-// A key byte as it is written, upper-cased.
-char WrittenUpper(char c) { return IsKeyByte(c) ? UpperAscii(c) : '_'; }
+// Each key byte as it is written, upper-cased: looked up, as every key of a
+// long list passes through it.
+constexpr std::array<char, 256> MakeWrittenUpper() {
+  std::array<char, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    table[b] = IsKeyByte(c) ? UpperAscii(c) : '_';
+  }
+  return table;
+}
+constexpr std::array<char, 256> kWrittenUpper = MakeWrittenUpper();
+
+char WrittenUpper(char c) { return kWrittenUpper[static_cast<unsigned char>(c)]; }
 
 // Keys that readers take for the start of another kind of tag or stream.
 constexpr const char* kReservedKeys[] = {"ID3", "TAG", "OggS", "MP+"};
+constexpr std::size_t kLongestReservedKey = 4;
 
 }  // namespace
 
@@ -29,6 +43,16 @@ std::string MatchForm(const std::string& key) {
   std::string out = key;
   for (char& c : out) c = WrittenUpper(c);
   return out;
+}
+
+// FNV-1a over the bytes of the match form, the bits mixed at the end: the
+// index takes the low ones.
+std::uint32_t MatchHash(const std::string& key) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : key) hash = (hash ^ static_cast<unsigned char>(WrittenUpper(c))) * 16777619u;
+  hash ^= hash >> 15;
+  hash *= 0x2C1B3C6Du;
+  return hash ^ (hash >> 12);
 }
 
 std::string KeyAsWritten(const std::string& key) {
@@ -53,6 +77,7 @@ TKeyFault KeyFaultOf(const std::string& key) {
   if (key.empty()) return TKeyFault::kEmpty;
   if (key.size() < kShortestKey) return TKeyFault::kTooShort;
   if (key.size() > kLongestKey) return TKeyFault::kTooLong;
+  if (key.size() > kLongestReservedKey) return TKeyFault::kNone;
   for (const char* reserved : kReservedKeys) {
     if (KeysMatch(key, reserved)) return TKeyFault::kReserved;
   }

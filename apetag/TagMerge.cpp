@@ -8,18 +8,25 @@ TTagValue ValueOfItem(const TApeTagItem& item) {
 }
 
 void MergeItems(TApeTag& into, const TApeTag& from) {
+  // Room for all at once: room not taken takes no memory.
+  into.Items.reserve(into.Items.size() + from.Items.size());
   for (const TApeTagItem& item : from.Items) {
-    const TTagValue value = ValueOfItem(item);
-    std::int32_t index = into.IndexOf(item.Key);
+    const std::int32_t index = into.IndexOf(item.Key);
     if (index < 0) {
-      into.AddItem(item.Key, value);
-      index = into.Count() - 1;
-    } else if (into.Items[static_cast<std::size_t>(index)].ReadOnly) {
+      // A key the tag lacks: the item as it is, its value copied once (a
+      // long list comes this way whole).
+      TApeTagItem& added = into.Items.emplace_back(item);
+      if (added.Binary) {
+        added.Value.clear();
+      } else {
+        added.Bytes.clear();
+        added.Rest = TFileRange{};
+      }
       continue;
-    } else {
-      into.SetItemValue(index, value);
     }
     TApeTagItem& merged = into.Items[static_cast<std::size_t>(index)];
+    if (merged.ReadOnly) continue;
+    into.SetItemValue(index, ValueOfItem(item));
     merged.Locator = item.Locator;
     merged.ReadOnly = item.ReadOnly;
   }

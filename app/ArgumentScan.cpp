@@ -25,12 +25,10 @@ void ScanArguments(TRunState& state, const std::vector<std::string>& arguments) 
     }
     // The options are tested before the log file's name, so a name that is
     // itself an option also acts as one.
-    if (argument == "--tags") {
-      state.TagMode = 1;
-      continue;
-    }
-    if (argument == "--tags2") {
-      state.TagMode = 2;
+    if (argument == "--tags" || argument == "--tags2") {
+      state.TagMode = argument == "--tags" ? 1 : 2;
+      // Every later argument is a pair: the items get their room at once.
+      state.Tag->Items.reserve(static_cast<std::size_t>(count - i));
       continue;
     }
     if (argument == "--stderr") {

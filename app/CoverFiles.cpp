@@ -6,6 +6,7 @@
 #include "app/LeftOutItems.h"
 #include "app/TagSources.h"
 #include "apetag/FileValue.h"
+#include "platform/Ascii.h"
 
 namespace zorbant {
 namespace {
@@ -46,12 +47,19 @@ std::string WhyNot(const TFileValue& value, const std::string& file, Env& env) {
 
 }  // namespace
 
-bool IsCoverKey(const std::string& key) { return UpperAscii(key.substr(0, kCoverKeyStart.size())) == kCoverKeyStart; }
+// Every item of a command line passes here: no copy of its key.
+bool IsCoverKey(const std::string& key) {
+  if (key.size() < kCoverKeyStart.size()) return false;
+  for (std::size_t i = 0; i < kCoverKeyStart.size(); ++i) {
+    if (UpperAscii(key[i]) != kCoverKeyStart[i]) return false;
+  }
+  return true;
+}
 
 void NoteCoverFile(TRunState& state, const std::string& key, const std::string& value) {
   if (IsCoverKey(key) && !value.empty() && value[0] == kFromFile) {
     state.CoverFiles[MatchForm(key)] = value.substr(1);
-  } else {
+  } else if (!state.CoverFiles.empty()) {
     state.CoverFiles.erase(MatchForm(key));
   }
 }
@@ -84,15 +92,18 @@ void TakeCoversFromFiles(TRunState& state, Env& env) {
 
 void FitCoversIntoTheTag(TRunState& state, Env& env) {
   constexpr auto kMostBytes = static_cast<std::uint64_t>(INT32_MAX);
-  while (state.TagMode == 2 && state.Tag->WrittenSize(2.0f) - kBlockSize > kMostBytes) {
-    // The header is not counted in the size field.
+  while (state.TagMode == 2) {
     TApeTag& command_line = *state.CommandLineTag;
     std::int32_t last = command_line.Count() - 1;
     while (last >= 0 && (command_line.Items[static_cast<std::size_t>(last)].Rest.empty() ||
                          state.CoverFiles.count(MatchForm(command_line.GetKey(last))) == 0))
       --last;
-    if (last < 0) return;  // the writer says what is too large
+    // With no picture to leave out, the writer says what is too large; the
+    // tag is laid out to be measured only where there is one.
+    if (last < 0) return;
+    // The header is not counted in the size field.
     const std::uint64_t size = state.Tag->WrittenSize(2.0f) - kBlockSize;
+    if (size <= kMostBytes) return;
     auto kept = std::make_unique<TApeTag>(&env);
     for (std::int32_t i = 0; i < command_line.Count(); ++i) {
       if (i != last) kept->AddItem(command_line.GetKey(i), ValueOfItem(command_line.Items[static_cast<std::size_t>(i)]));

@@ -111,8 +111,31 @@ void BM_RewriteForTagAtStart(benchmark::State& state) {
 }
 BENCHMARK(BM_RewriteForTagAtStart)->ArgName("MiB")->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
-// The floor of that rewrite: the same bytes copied in the kernel into a new
-// file, which is then synced with its folder, and the old file deleted.
+// A file of range(0) MiB whose tag at the start moves to its end, as the
+// program moves the tag of an encoder's output that begins with one: the
+// copy begins at the old tag's end and lands at offset 0.  Between the timed
+// writes an untimed one puts the tag back at the start.
+void BM_RewriteMovesTagToEnd(benchmark::State& state) {
+  ScratchDir dir;
+  const std::string path = dir.File("track.mpc");
+  MakeAudioFile(path, state.range(0) * kMiB, /*sparse=*/false);
+  TApeTag tag;
+  FillFiveItems(tag);
+  for (auto _ : state) {
+    state.PauseTiming();
+    tag.TagAtStart = true;
+    tag.WriteToFile(path);
+    tag.TagAtStart = false;
+    state.ResumeTiming();
+    tag.WriteToFile(path);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * kMiB);
+}
+BENCHMARK(BM_RewriteMovesTagToEnd)->ArgName("MiB")->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The floor of these rewrites: the same bytes copied in the kernel into a
+// new file, where the offsets agree, which is then synced with its folder,
+// and the old file deleted.
 void BM_RewriteFloor(benchmark::State& state) {
   ScratchDir dir;
   const std::string path = dir.File("track.mpc"), copy = dir.File("track.mpc.new");

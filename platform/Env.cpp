@@ -1,6 +1,7 @@
 #include "platform/Env.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace zorbant {
 
@@ -23,20 +24,50 @@ Status Env::CreateLike(const std::string& name, const std::string& model, std::u
   return status;
 }
 
+namespace {
+
+// Addresses that agree in their low 12 bits alias in the processor: a copy
+// whose target runs a few bytes ahead of its source that way goes at less
+// than half its speed.
+constexpr std::size_t kAliasSpan = 4096, kAliasAhead = 64;
+
+// Where in |buffer| (kAliasSpan bytes longer than the copy's chunks) the
+// bytes of a copy from |offset| to |to_offset| stand: as far into the span
+// as in their source, so that neither the read into the buffer nor the
+// write out of it runs a few bytes ahead; half a span further where the
+// target stands that little ahead of the source.
+char* ChunkStart(std::vector<char>& buffer, std::int64_t offset, std::int64_t to_offset) {
+  const auto ahead = static_cast<std::size_t>(to_offset - offset) & (kAliasSpan - 1);
+  const std::size_t shift = ahead > 0 && ahead < kAliasAhead ? kAliasSpan / 2 : 0;
+  const std::size_t want = (static_cast<std::size_t>(offset) + shift) & (kAliasSpan - 1);
+  const std::size_t have = reinterpret_cast<std::uintptr_t>(buffer.data()) & (kAliasSpan - 1);
+  return buffer.data() + ((want - have) & (kAliasSpan - 1));
+}
+
+}  // namespace
+
 Status Env::CopyRange(File& from, std::int64_t offset, std::int64_t length, File& to) {
-  Status status = from.Seek(offset);
+  if (std::optional<Status> copied = CopyInKernel(from, offset, length, to)) return *copied;
+  std::int64_t to_offset = 0;
+  Status status = to.Position(&to_offset);
   if (!status.ok()) return status;
-  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(length, kCopyBufferSize)));
+  status = from.Seek(offset);
+  if (!status.ok()) return status;
+  const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(length, kCopyBufferSize));
+  std::vector<char> buffer(chunk + kAliasSpan);
+  char* const data = ChunkStart(buffer, offset, to_offset);
   while (length > 0) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(length, buffer.size()));
-    status = ReadFully(from, buffer.data(), want);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(length, chunk));
+    status = ReadFully(from, data, want);
     if (!status.ok()) return status;
-    status = to.Write(buffer.data(), want);
+    status = to.Write(data, want);
     if (!status.ok()) return status;
     length -= static_cast<std::int64_t>(want);
   }
   return Status::OK();
 }
+
+std::optional<Status> Env::CopyInKernel(File&, std::int64_t, std::int64_t, File&) { return std::nullopt; }
 
 // The front end's services of an Env that does not provide them are
 // Default()'s.  Default() provides them all; were one missing there, these

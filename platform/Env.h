@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,11 +137,16 @@ class Env {
   // that does not provide this gets Create, then CopyAttributes.
   virtual Status CreateLike(const std::string& name, const std::string& model, std::unique_ptr<File>* file);
   // Appends the |length| bytes of |from| at |offset| at the current position
-  // of |to|; fewer bytes in |from| are kReadBeyondEnd.  POSIX copies in the
-  // kernel where it can; an Env that does not provide this gets a copy
-  // through a buffer of kCopyBufferSize bytes and its files' Read and Write.
+  // of |to|; fewer bytes in |from| are kReadBeyondEnd.  The kernel copies
+  // where CopyInKernel does; else a buffer of kCopyBufferSize bytes and the
+  // files' Read and Write.
   virtual Status CopyRange(File& from, std::int64_t offset, std::int64_t length, File& to);
   static constexpr std::size_t kCopyBufferSize = 256 * 1024;
+  // CopyRange's copy in the kernel, where that is the faster way for these
+  // files and offsets.  Nothing, having copied nothing, where it is not, or
+  // where the system or the file system does not copy between them: the
+  // buffer copies then.  An Env that does not provide this has no such copy.
+  virtual std::optional<Status> CopyInKernel(File& from, std::int64_t offset, std::int64_t length, File& to);
 
   // The program's 8-bit code page and UTF-16.  It is UTF-8 on POSIX and on
   // Windows alike (the Windows side converts at the seam); bytes it cannot

@@ -1,3 +1,6 @@
+#ifndef _WIN32
+#define _GNU_SOURCE /* copy_file_range */
+#endif
 #include "FloorTag.h"
 
 #include <string.h>
@@ -5,6 +8,9 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 #endif
 
@@ -92,5 +98,43 @@ int floor_tag_write(const struct floor_tag* tag, const char* file) {
   if (pwrite(fd, tag->bytes, tag->size, place) != (ssize_t)tag->size) return 1;
   if (ftruncate(fd, place + (off_t)tag->size) != 0) return 1;
   return close(fd) == 0 ? 0 : 1;
+}
+
+int floor_tag_move_to_end(const struct floor_tag* tag, const char* file, int same_offsets) {
+  char old_name[4096], folder[4096];
+  if (snprintf(old_name, sizeof old_name, "%s.old", file) >= (int)sizeof old_name) return 1;
+  const int old = open(file, O_RDONLY);
+  if (old < 0) return 1;
+  struct stat st;
+  unsigned char first[32];
+  if (fstat(old, &st) != 0 || pread(old, first, 32, 0) != 32 || memcmp(first, "APETAGEX", 8) != 0 ||
+      !(le32(first + 20) & 0x20000000u)) {
+    close(old);
+    return 2;
+  }
+  const off_t after = 32 + (off_t)le32(first + 12);
+  if (rename(file, old_name) != 0) return 1;
+  const int fd = open(file, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777);
+  if (fd < 0) return 1;
+  loff_t at = same_offsets ? 0 : after;
+  off_t left = st.st_size - after;
+  while (left > 0) {
+    const ssize_t done = copy_file_range(old, &at, fd, 0, (size_t)left, 0);
+    if (done <= 0) return 1;
+    left -= done;
+  }
+  if (write(fd, tag->bytes, tag->size) != (ssize_t)tag->size || fsync(fd) != 0) return 1;
+  const char* slash = strrchr(file, '/');
+  if (slash == 0) {
+    strcpy(folder, ".");
+  } else {
+    snprintf(folder, sizeof folder, "%.*s", slash == file ? 1 : (int)(slash - file), file);
+  }
+  const int dir = open(folder, O_RDONLY | O_DIRECTORY);
+  if (dir < 0 || fsync(dir) != 0) return 1;
+  close(dir);
+  if (close(fd) != 0) return 1;
+  close(old);
+  return unlink(old_name) == 0 ? 0 : 1;
 }
 #endif

@@ -14,7 +14,6 @@
 //
 // ZORBANT_PROGRAM names another build of the program to run.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +27,7 @@
 
 #include "bench/KernelCopy.h"
 #include "bench/Quantile.h"
+#include "bench/frontend/TimedRun.h"
 
 namespace {
 
@@ -51,16 +51,9 @@ Measured RunOnce(const std::vector<std::string>& args, const std::vector<char*>&
                           const_cast<char*>(program)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) std::exit(1);
+  const pid_t pid = zorbant::bench::SpawnQuietly(argv, env, work);
   int status = 0;
   waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
   int code = -1;
   long long wall_ns = 0;
   Measured measured;

@@ -4,27 +4,31 @@
 // turns, and compares the medians of the wall-clock times.  A static C
 // program that spawns, waits and writes the same tag in place shows the
 // floor that any such wrapper pays.  Each is timed over the output of the
-// round before (a re-rip: zorbant moves it aside) and over a new output.
+// command before (a re-rip: zorbant moves it aside) and over a new output.
 //
 //   program_overhead [runs]      (default 500)
-#include <fcntl.h>
-#include <spawn.h>
+//
+// ZORBANT_BASELINE=FILE runs that build of zorbant in the same rounds too,
+// for a before and after; ZORBANT_PROGRAM=FILE runs that one in place of
+// this build's.
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/Quantile.h"
+#include "bench/frontend/TimedRun.h"
 
 namespace {
 
 using zorbant::bench::Quantile;
+using zorbant::bench::TimedRun;
 
 struct Command {
   const char* label;
@@ -37,32 +41,7 @@ struct Command {
 
 double RunOnce(const Command& command, const std::vector<char*>& env, const std::string& cwd) {
   if (command.new_output) std::filesystem::remove(cwd + "/" + command.args[command.program == SPAWN_FLOOR_EXE ? 2 : 1]);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(command.program.c_str()));
-  for (const std::string& a : command.args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) {
-    std::perror("posix_spawn");
-    std::exit(1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const auto end = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", command.label);
-    std::exit(1);
-  }
-  return std::chrono::duration<double, std::milli>(end - start).count();
+  return TimedRun(command.program, command.args, env, cwd, command.label);
 }
 
 // A run to standard output compares with the encoder alone writing there.
@@ -91,37 +70,46 @@ int main(int argc, char** argv) {
   std::string content = "STAND_IN_CONTENT=" + std::string(64 * 1024, 'a');  // a short track's worth of header
   std::vector<char*> env{path_var.data(), content.data(), nullptr};
 
-  const std::vector<Command> commands{
+  const char* program = std::getenv("ZORBANT_PROGRAM");
+  const std::string zorbant = program != nullptr ? program : ZORBANT_EXE;
+  std::vector<Command> commands{
       {"encoder alone", bin + "/mppenc.exe", {"in.wav", "out.mpc"}},
       {"static C spawn, wait, tag", SPAWN_FLOOR_EXE,
        {bin + "/mppenc.exe", "in.wav", "out.mpc", "--tags2", "Artist=Someone", "Title=Something",
         "Album=Some album", "Year=2002", "Track=1"}},
-      {"zorbant, --tags2", ZORBANT_EXE,
+      {"zorbant, --tags2", zorbant,
        {"in.wav", "out.mpc", "--tags2", "Artist=Someone", "Title=Something", "Album=Some album", "Year=2002",
         "Track=1"}},
-      {"zorbant, no tag option", ZORBANT_EXE, {"in.wav", "out.mpc"}},
+      {"zorbant, no tag option", zorbant, {"in.wav", "out.mpc"}},
       {"static C, new output", SPAWN_FLOOR_EXE,
        {bin + "/mppenc.exe", "in.wav", "new.mpc", "--tags2", "Artist=Someone", "Title=Something",
         "Album=Some album", "Year=2002", "Track=1"}, true},
-      {"zorbant, --tags2, new output", ZORBANT_EXE,
+      {"zorbant, --tags2, new output", zorbant,
        {"in.wav", "new.mpc", "--tags2", "Artist=Someone", "Title=Something", "Album=Some album", "Year=2002",
         "Track=1"}, true},
       {"encoder alone, output -", bin + "/mppenc.exe", {"in.wav", "-"}},
-      {"zorbant, --tags2, output -", ZORBANT_EXE, {"in.wav", "-", "--tags2", "Artist=Someone", "Title=Something"}},
+      {"zorbant, --tags2, output -", zorbant, {"in.wav", "-", "--tags2", "Artist=Someone", "Title=Something"}},
   };
+  const char* baseline = std::getenv("ZORBANT_BASELINE");
+  if (baseline != nullptr) {
+    commands.push_back({"baseline zorbant, --tags2", baseline, commands[2].args});
+    commands.push_back({"baseline, --tags2, new output", baseline, commands[5].args, true});
+  }
   std::vector<std::vector<double>> times(commands.size());
   std::vector<std::vector<double>> differences(commands.size());
   for (int warm = 0; warm < 20; ++warm) {
     for (const Command& c : commands) RunOnce(c, env, work);
   }
+  std::vector<std::size_t> order(commands.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::mt19937 shuffle(2024);
   for (int i = 0; i < runs; ++i) {
-    // Each round starts with another command, so that none always follows
-    // the same one.
+    // Each round in another order: a run over the output of the round
+    // before costs what the command before it left there (a file not yet
+    // on disk, or one that is), so no command may always follow the same.
+    std::shuffle(order.begin(), order.end(), shuffle);
     std::vector<double> round(commands.size());
-    for (std::size_t j = 0; j < commands.size(); ++j) {
-      const std::size_t k = (j + static_cast<std::size_t>(i)) % commands.size();
-      round[k] = RunOnce(commands[k], env, work);
-    }
+    for (const std::size_t k : order) round[k] = RunOnce(commands[k], env, work);
     for (std::size_t k = 0; k < commands.size(); ++k) {
       times[k].push_back(round[k]);
       differences[k].push_back(round[k] - round[BaselineOf(commands, k)]);
@@ -148,5 +136,16 @@ int main(int argc, char** argv) {
   // A first rip: no output there before, nothing moved aside.
   std::printf("%s over %s: %.3f x (medians)\n", commands[5].label, commands[4].label,
               Quantile(times[5], 0.5) / Quantile(times[4], 0.5));
+  if (baseline != nullptr) {
+    for (const auto& [k, floor, ours] :
+         {std::tuple<std::size_t, std::size_t, std::size_t>{8, 1, 2}, std::tuple<std::size_t, std::size_t, std::size_t>{9, 4, 5}}) {
+      // Paired by round, which takes most of the machine's drift out.
+      std::vector<double> ratios;
+      for (std::size_t r = 0; r < times[k].size(); ++r) ratios.push_back(times[ours][r] / times[k][r]);
+      std::printf("%s over %s: %.3f x (medians); %s over it: %.3f x (median of the rounds' ratios)\n",
+                  commands[k].label, commands[floor].label, Quantile(times[k], 0.5) / Quantile(times[floor], 0.5),
+                  commands[ours].label, Quantile(ratios, 0.5));
+    }
+  }
   return 0;
 }

@@ -1,9 +1,12 @@
 /* The least a wrapper like ours can cost: a static C program that starts
    the encoder with its arguments, waits for it, and writes the pairs after
    --tags2 as a version 2.0 tag in place at the end of the encoder's output,
-   its last argument.  The benchmark's reference.
+   its last argument.  The benchmark's reference.  On POSIX, with
+   --move-tag, an output that begins with a tag is copied anew without it
+   and the tag goes to its end (with --move-tag-same-offsets, as many bytes
+   are copied where the offsets agree: see floor_tag_move_to_end).
 
-     spawn_floor ENCODER ARGUMENT... OUTPUT [--tags2 KEY=VALUE...] */
+     spawn_floor [--move-tag | --move-tag-same-offsets] ENCODER ARGUMENT... OUTPUT [--tags2 KEY=VALUE...] */
 #include <string.h>
 
 #include "FloorTag.h"
@@ -86,6 +89,13 @@ int main(void) {
 extern char** environ;
 
 int main(int argc, char** argv) {
+  int move = 0, same_offsets = 0;
+  if (argc > 1 && (strcmp(argv[1], "--move-tag") == 0 || strcmp(argv[1], "--move-tag-same-offsets") == 0)) {
+    move = 1;
+    same_offsets = strcmp(argv[1], "--move-tag-same-offsets") == 0;
+    ++argv;
+    --argc;
+  }
   int tags = argc;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--tags2") == 0) {
@@ -109,6 +119,7 @@ int main(int argc, char** argv) {
     floor_tag_item(&tag, argv[i], (size_t)(equals - argv[i]), equals + 1, strlen(equals + 1));
   }
   floor_tag_end(&tag);
+  if (move) return floor_tag_move_to_end(&tag, argv[tags - 1], same_offsets);
   return floor_tag_write(&tag, argv[tags - 1]);
 }
 #endif

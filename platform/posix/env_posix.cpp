@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -99,6 +100,16 @@ Status ErrnoStatus(int err, const std::string* path = nullptr) {
     default:
       return Status::Platform(err, ErrnoReason(err));
   }
+}
+
+// Network file systems whose servers copy a file's bytes themselves, so
+// that none of them crosses the network.
+bool CopiesOnItsOwnSide(int fd) {
+  constexpr long kNfs = 0x6969, kSmb2 = 0xFE534D42, kCifs = 0xFF534D42;
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  const long type = static_cast<long>(fs.f_type);
+  return type == kNfs || type == kSmb2 || type == kCifs;
 }
 
 // Writes every byte or fails; a write that stores nothing means a full disk.
@@ -516,21 +527,29 @@ class PosixEnv final : public Env {
     return Status::OK();
   }
 
-  Status CopyRange(File& from, std::int64_t offset, std::int64_t length, File& to) override {
+  // Where the source's offset and the destination's agree within a page,
+  // the kernel moves whole pages (and a file system that clones shares
+  // them); a file system that copies on its own side does so at any
+  // offsets.  Elsewhere the kernel copies through a pipe a page at a time,
+  // slower than the buffer.
+  std::optional<Status> CopyInKernel(File& from, std::int64_t offset, std::int64_t length, File& to) override {
     auto* in = dynamic_cast<PosixFile*>(&from);
     auto* out = dynamic_cast<PosixFile*>(&to);
-    if (in == nullptr || out == nullptr) return Env::CopyRange(from, offset, length, to);
-    // In the kernel, and as a reflink where the file system offers one.
+    if (in == nullptr || out == nullptr) return std::nullopt;
+    const off_t to_at = ::lseek(out->fd(), 0, SEEK_CUR);
+    if (to_at < 0) return ErrnoStatus(errno);
+    const std::int64_t page = ::sysconf(_SC_PAGESIZE);
+    if ((offset - to_at) % page != 0 && !CopiesOnItsOwnSide(out->fd())) return std::nullopt;
     loff_t at = offset;
     bool copied_any = false;
     while (length > 0) {
       const ssize_t done = ::copy_file_range(in->fd(), &at, out->fd(), nullptr, static_cast<std::size_t>(length), 0);
       if (done < 0) {
         if (errno == EINTR) continue;
-        // No such call here, or not between these files: the buffer does it.
+        // No such call here, or not between these files.
         if (!copied_any && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
                             errno == EBADF || errno == ETXTBSY))
-          return Env::CopyRange(from, at, length, to);
+          return std::nullopt;
         return ErrnoStatus(errno);
       }
       if (done == 0) return Status::Error(kReadBeyondEnd);
@@ -559,6 +578,7 @@ class PosixEnv final : public Env {
   // Empty ones included: the encoder gets its arguments as given.
   std::vector<std::string> Arguments(int argc, char** argv) override {
     std::vector<std::string> list;
+    list.reserve(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
     for (int i = 1; i < argc; ++i) {
       if (argv[i] != nullptr) list.emplace_back(argv[i]);
     }

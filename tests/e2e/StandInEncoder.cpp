@@ -58,6 +58,7 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -161,6 +162,35 @@ std::string Stream() {
   }
   const char* content = std::getenv("STAND_IN_CONTENT");
   return content ? content : kDefaultContent;
+}
+
+// STAND_IN_CONTENT_FILE copied into |output| in the kernel, as an encoder
+// writes a long track without holding all of it; false where that cannot be
+// done, and the stream is written the usual way.
+bool CopyContentFile(const std::string& output) {
+#ifdef _WIN32
+  (void)output;
+  return false;
+#else
+  const char* name = std::getenv("STAND_IN_CONTENT_FILE");
+  if (name == nullptr) return false;
+  struct stat content, existing;
+  if (::stat(name, &content) != 0 ||
+      (::stat(output.c_str(), &existing) == 0 && existing.st_dev == content.st_dev && existing.st_ino == content.st_ino))
+    return false;  // its own output: read before it is written
+  const int in = ::open(name, O_RDONLY);
+  if (in < 0) return false;
+  const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  bool done = out >= 0;
+  while (done) {
+    const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (copied == 0) break;
+    done = copied > 0;
+  }
+  if (out >= 0 && ::close(out) != 0) done = false;
+  ::close(in);
+  return done;
+#endif
 }
 
 #ifndef _WIN32
@@ -285,18 +315,22 @@ int main(int argc, char** argv) {
     // What it reads and what it writes, by the names it was given.
     if (!Opens(input, "rb") || !Opens(output, "ab")) return 1;
 #endif
-    const std::string stream = input == "-" ? ReadAllStdin() : Stream();
+    const bool from_stdin = input == "-";
+    std::string stream = from_stdin ? ReadAllStdin() : std::string();
     if (std::getenv("STAND_IN_REFUSE_EXISTING") != nullptr && output != "-") {
       if (std::FILE* existing = std::fopen(output.c_str(), "rb")) {
         std::fclose(existing);
         return 72;
       }
     }
-    if (output == "-") {
-      if (std::fwrite(stream.data(), 1, stream.size(), stdout) != stream.size() || std::fflush(stdout) != 0)
-        return 70;
-    } else if (!PutFile(output, false, stream)) {
-      return 71;
+    if (from_stdin || output == "-" || !CopyContentFile(output)) {
+      if (!from_stdin) stream = Stream();
+      if (output == "-") {
+        if (std::fwrite(stream.data(), 1, stream.size(), stdout) != stream.size() || std::fflush(stdout) != 0)
+          return 70;
+      } else if (!PutFile(output, false, stream)) {
+        return 71;
+      }
     }
   }
   if (const char* pid_file = std::getenv("STAND_IN_PID_FILE")) {

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestFiles.h"
 #include "apetag/ApeTag.h"
 #include "platform/Env.h"
 #include "tests/unit/FaultEnv.h"
+#include "tests/unit/ScratchDir.h"
 
 // fsync and unlink, wrapped so that a test can see in which order a write
 // syncs files and folders and deletes files.
@@ -39,6 +42,30 @@ extern "C" int unlink(const char* path) {
     g_sync_record.events.push_back("delete " + name.substr(name.find_last_of('/') + 1));
   }
   return real(path);
+}
+
+// copy_file_range, wrapped so that a test can play a file system that
+// refuses it, or one that fails within a copy.  While a test watches, each
+// call copies at most 64 KiB, so that a copy takes several.
+namespace {
+struct KernelCopyRecord {
+  bool on = false;
+  int error = 0;      // errno of every call from call number |fail_from| on
+  int fail_from = 1;
+  int calls = 0;
+} g_kernel_copy;
+}  // namespace
+
+extern "C" ssize_t copy_file_range(int in, loff_t* in_at, int out, loff_t* out_at, size_t n, unsigned flags) {
+  static const auto real = reinterpret_cast<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned)>(
+      ::dlsym(RTLD_NEXT, "copy_file_range"));
+  if (!g_kernel_copy.on) return real(in, in_at, out, out_at, n, flags);
+  if (g_kernel_copy.error != 0 && ++g_kernel_copy.calls >= g_kernel_copy.fail_from) {
+    errno = g_kernel_copy.error;
+    return -1;
+  }
+  if (g_kernel_copy.error == 0) ++g_kernel_copy.calls;
+  return real(in, in_at, out, out_at, std::min<size_t>(n, 64 * 1024), flags);
 }
 
 namespace zorbant {
@@ -192,6 +219,60 @@ TEST(EnvPosix, RewriteSyncsTheFolderBeforeTheCopyGoes) {
   const std::vector<std::string> expected = {"sync file " + std::to_string(file.st_ino),
                                              "sync folder " + std::to_string(folder.st_ino), "delete song.mpc.old"};
   EXPECT_EQ(g_sync_record.events, expected);
+}
+
+// The rewrite asks the kernel to copy only where the offsets agree within a
+// page.  Where it refuses (no such call, not between these files), the
+// buffer copies every byte; where it fails within the copy, the write fails
+// and the file is as it was.
+TEST(EnvPosix, RewriteWhereTheKernelRefusesToCopy) {
+  TempDir dir;
+  const std::string path = dir.File("song.mpc");
+  const auto tag_of = [](const char* title) {
+    TApeTag tag;
+    tag.SetValue("Title", TTagValue::AnsiText(title));
+    tag.SetVersionNumber(2);
+    tag.TagAtStart = true;
+    return tag;
+  };
+  const std::string audio = AudioBytes(3 * Env::kCopyBufferSize + 4097);
+  const std::string tag = tag_of("New").ToBytes();
+  const struct {
+    const char* name;
+    int error, fail_from;
+    const char* failure;
+  } cases[] = {
+      {"copied", 0, 1, ""},
+      {"no such call", ENOSYS, 1, ""},
+      {"another file system", EXDEV, 1, ""},
+      {"not supported", EOPNOTSUPP, 1, ""},
+      {"not for these files", EINVAL, 1, ""},
+      {"a device error within the copy", EIO, 2, "I/O error 5 (the device reported an error)"},
+      {"the disk full within the copy", ENOSPC, 3, "Disk full"},
+  };
+  for (const auto& c : cases) {
+    // The tag at the start as long as the new one (offsets that agree), and
+    // one byte longer (offsets that differ): the kernel is not asked.
+    for (const char* old_title : {"Old", "Olde"}) {
+      SCOPED_TRACE(std::string(c.name) + ", a tag at the start with the title " + old_title);
+      const std::string old = tag_of(old_title).ToBytes() + audio;
+      WriteAll(path, old);
+      g_kernel_copy = {true, c.error, c.fail_from, 0};
+      const bool asked = std::string(old_title) == "Old";
+      std::string failure;
+      try {
+        tag_of("New").WriteToFile(path);
+      } catch (const EFailure& error) {
+        failure = error.what();
+      }
+      const int calls = g_kernel_copy.calls;
+      g_kernel_copy = {};
+      EXPECT_EQ(calls > 0, asked);
+      EXPECT_EQ(failure, asked ? c.failure : "");
+      EXPECT_TRUE(ReadAll(path) == (failure.empty() ? tag + audio + tag : old)) << "the file is not as it should be";
+      EXPECT_FALSE(env().Exists(path + ".old"));
+    }
+  }
 }
 
 TEST(EnvPosix, SyncAndCopyAttributes) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +19,7 @@ namespace zorbant {
 
 enum class FileOp {
   kOpenExisting, kCreate, kRename, kDelete, kCopyAttributes,
-  kSize, kPosition, kSeek, kRead, kWrite, kTruncate, kSync, kClose
+  kSize, kPosition, kSeek, kRead, kWrite, kTruncate, kSync, kClose, kKernelCopy
 };
 
 inline const char* FileOpName(FileOp op) {
@@ -36,6 +37,7 @@ inline const char* FileOpName(FileOp op) {
     case FileOp::kTruncate: return "truncate";
     case FileOp::kSync: return "sync";
     case FileOp::kClose: return "close";
+    case FileOp::kKernelCopy: return "copy in the kernel";
   }
   return "?";
 }
@@ -78,6 +80,13 @@ class FaultEnv final : public Env {
   // Every file's size is told as |n| bytes more than it holds, as by a file
   // that another program cut short after its size was taken.
   void SizeTellsMore(std::int64_t n) { size_tells_more_ = n; }
+  // Copies go through the files' Read and Write, as on a file system that
+  // refuses the kernel's copy, unless this is called: then the real Env
+  // copies in the kernel where it would, each copy logged as one operation
+  // (which can fail), the bytes not counted against DiskFullAfter.
+  void PassKernelCopyOn() { kernel_copy_ = true; }
+  // The copies the real Env made in the kernel.
+  int kernel_copies() const { return kernel_copies_; }
 
   const std::vector<FileOpRecord>& log() const { return log_; }
   // Handles neither closed nor destroyed.
@@ -129,6 +138,17 @@ class FaultEnv final : public Env {
   Status CopyAttributes(const std::string& from, const std::string& to) override {
     Status status = Enter(FileOp::kCopyAttributes, to);
     return status.ok() ? base_->CopyAttributes(from, to) : status;
+  }
+
+  std::optional<Status> CopyInKernel(File& from, std::int64_t offset, std::int64_t length, File& to) override {
+    auto* in = dynamic_cast<FaultFile*>(&from);
+    auto* out = dynamic_cast<FaultFile*>(&to);
+    if (!kernel_copy_ || in == nullptr || out == nullptr) return std::nullopt;
+    const Status status = Enter(FileOp::kKernelCopy, out->name());
+    if (!status.ok()) return status;
+    std::optional<Status> copied = base_->CopyInKernel(in->inner(), offset, length, out->inner());
+    if (copied) ++kernel_copies_;
+    return copied;
   }
 
   bool Exists(const std::string& name) override { return base_->Exists(name); }
@@ -190,6 +210,8 @@ class FaultEnv final : public Env {
       });
     }
     Status Sync() override { return Pass(FileOp::kSync, [&] { return inner_->Sync(); }); }
+    const std::string& name() const { return name_; }
+    File& inner() { return *inner_; }
     Status Close() override {
       Status status = env_->Enter(FileOp::kClose, name_);
       // The handle is gone either way, as after a failed close(2).
@@ -238,6 +260,8 @@ class FaultEnv final : public Env {
   bool disk_limited_ = false;
   std::size_t disk_left_ = 0;
   std::int64_t size_tells_more_ = 0;
+  bool kernel_copy_ = false;
+  int kernel_copies_ = 0;
 };
 
 }  // namespace zorbant

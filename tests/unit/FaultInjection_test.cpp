@@ -138,8 +138,10 @@ std::string WriteOn(FaultEnv& env, const WriteCase& c, const std::string& name) 
   return "";
 }
 
-TEST_P(WriterFaults, EveryStepFailingLeavesTheFileAsItWas) {
-  const WriteCase& c = GetParam();
+// Fails every operation of the case's write in turn, each kind of fault
+// that operation can meet.  With |kernel_copy| the real Env copies in the
+// kernel where it would.
+void FailEveryStepInTurn(const WriteCase& c, bool kernel_copy) {
   const Expected e = Expect(c);
   ScratchDir dir;
   const std::string name = dir / "song.mpc", old_name = name + ".old";
@@ -147,8 +149,9 @@ TEST_P(WriterFaults, EveryStepFailingLeavesTheFileAsItWas) {
   // Without a fault: the result, and the operations to fail one by one.
   WriteWholeFile(name, e.old);
   FaultEnv probe;
+  if (kernel_copy) probe.PassKernelCopyOn();
   ASSERT_EQ(WriteOn(probe, c, name), "");
-  ASSERT_EQ(ReadWholeFile(name), e.done);
+  ASSERT_TRUE(ReadWholeFile(name) == e.done) << "the file is not what the write makes";
   ASSERT_FALSE(FileExists(old_name));
   ExpectHandlesClosed(probe);
   const std::vector<FileOpRecord> trace = probe.log();
@@ -163,6 +166,7 @@ TEST_P(WriterFaults, EveryStepFailingLeavesTheFileAsItWas) {
       WriteWholeFile(name, e.old);
       std::filesystem::remove(old_name);
       FaultEnv env;
+      if (kernel_copy) env.PassKernelCopyOn();
       env.FailAt(i + 1, status, short_write);
       const std::string failure = WriteOn(env, c, name);
       ExpectHandlesClosed(env);
@@ -172,8 +176,8 @@ TEST_P(WriterFaults, EveryStepFailingLeavesTheFileAsItWas) {
       if (i == delete_at) {
         // The new file is on disk: the write is done, and the copy stays.
         EXPECT_EQ(failure, "");
-        EXPECT_EQ(ReadWholeFile(name), e.done);
-        EXPECT_EQ(ReadWholeFile(old_name), e.old);
+        EXPECT_TRUE(ReadWholeFile(name) == e.done);
+        EXPECT_TRUE(ReadWholeFile(old_name) == e.old);
         continue;
       }
       if (status.IsAlreadyExists()) {
@@ -186,6 +190,8 @@ TEST_P(WriterFaults, EveryStepFailingLeavesTheFileAsItWas) {
     }
   }
 }
+
+TEST_P(WriterFaults, EveryStepFailingLeavesTheFileAsItWas) { FailEveryStepInTurn(GetParam(), false); }
 
 // The disk has room for k more bytes, for every k short of the room the write
 // needs at which a byte of a new tag would go (and every 61st of the copy
@@ -337,6 +343,75 @@ TEST(WriterFaultsTwice, ARewriteThatCannotPutTheFileBackSaysWhereItIs) {
   EXPECT_EQ(ReadWholeFile(old_name), old);
   ExpectHandlesClosed(twice);
 }
+
+// The rewrite's copy on a file system that refuses the kernel's copy, so
+// that every byte goes through the buffer, and on one that makes it where it
+// pays (offsets that agree within a page): with audio around and past the
+// buffer, at offsets that agree, differ, or differ by a few bytes (where the
+// buffer holds its bytes further into its span), the new file holds every
+// audio byte, and every step of the copy failing leaves the file as it was.
+class RewriteCopy : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RewriteCopy, KeepsEveryAudioByteAndFailsWithoutALoss) {
+  const bool kernel_copy = GetParam();
+  const std::vector<std::pair<std::string, std::u16string>> items{{"Artist", u"New"},
+                                                                   {"Title", std::u16string(100, u't')}};
+  const std::string same = Bytes(MakeTag(2, true, items));
+  // Tags at the start a page longer than the new one, and 21 bytes shorter:
+  // in the new file the bytes stand a few bytes further into their page.
+  const std::size_t base = Bytes(MakeTag(2, true, {{"Artist", u"Old"}, {"Comment", u"c"}})).size();
+  const auto old_tag = [&](std::size_t size) {
+    return Bytes(MakeTag(2, true, {{"Artist", u"Old"}, {"Comment", std::u16string(1 + size - base, u'c')}}));
+  };
+  const std::string page_longer = old_tag(same.size() + 4096), a_little_shorter = old_tag(same.size() - 21);
+  ASSERT_EQ(page_longer.size(), same.size() + 4096);
+  ASSERT_EQ(a_little_shorter.size(), same.size() - 21);
+  const struct {
+    const char* name;
+    std::string leading;
+    bool tag_at_start, offsets_agree;
+  } layouts[] = {
+      {"the tag at the start goes to the end", kLeading, false, false},
+      {"the same tag at the start again", same, true, true},
+      {"a tag a page longer at the start", page_longer, true, true},
+      {"a tag 21 bytes shorter at the start", a_little_shorter, true, false},
+  };
+  const std::size_t buffer = Env::kCopyBufferSize;
+  for (const auto& layout : layouts) {
+    for (const std::size_t audio : {std::size_t{1}, buffer - 1, buffer + 1, 3 * buffer + 4097}) {
+      SCOPED_TRACE(std::string(layout.name) + ", " + std::to_string(audio) + " bytes of audio");
+      const WriteCase c{layout.name, layout.leading, AudioBytes(audio, 7), kShortEnd,
+                        MakeTag(2, layout.tag_at_start, items)};
+      if (audio < 3 * buffer) {
+        const Expected e = Expect(c);
+        ScratchDir dir;
+        const std::string name = dir / "song.mpc";
+        WriteWholeFile(name, e.old);
+        FaultEnv env;
+        if (kernel_copy) env.PassKernelCopyOn();
+        ASSERT_EQ(WriteOn(env, c, name), "");
+        ASSERT_TRUE(ReadWholeFile(name) == e.done) << "the file is not what the write makes";
+        ASSERT_FALSE(FileExists(name + ".old"));
+        if (!layout.offsets_agree) {
+          EXPECT_EQ(env.kernel_copies(), 0) << "offsets that differ within a page";
+        }
+#ifdef __linux__
+        // The file systems that the tests run on copy in the kernel.
+        if (kernel_copy && layout.offsets_agree) {
+          EXPECT_GT(env.kernel_copies(), 0) << "offsets that agree";
+        }
+#endif
+      } else {
+        FailEveryStepInTurn(c, kernel_copy);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(KernelCopy, RewriteCopy, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Made" : "Refused";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriterFaults, ::testing::ValuesIn(WriteCases()),
                          [](const ::testing::TestParamInfo<WriteCase>& info) { return info.param.name; });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "apetag/ApeTag.h"
 
 namespace zorbant {
@@ -87,6 +89,114 @@ TEST(TagModel, CaseFoldingTakesEveryLetterAndNothingBeside) {
     EXPECT_EQ(tag.Count(), 2);
     EXPECT_FALSE(KeysMatch(std::string(1, a), std::string(1, b)));
   }
+}
+
+// The operations by key find items through an index; whatever the order of
+// the calls, and items appended, cut or re-keyed in between, they act on the
+// item that a search from the first item finds.
+TEST(TagModel, KeyedOperationsActOnTheFirstMatchLikeASearchFromTheStart) {
+  const std::vector<std::string> keys{"Title", "TITLE", "title", "T\x01tle", "T_TLE", "Artist", "ARTIST", "A",
+                                      "a", "", "\xC3\xA9", "\xC3\x89", "__", "Key"};
+  struct Plain {
+    std::string key;
+    std::u16string value;
+    bool read_only;
+  };
+  const auto search = [](const std::vector<Plain>& items, const std::string& key) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (KeysMatch(items[i].key, key)) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+  };
+  std::mt19937 random(20240601);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  TApeTag tag;
+  std::vector<Plain> expected;
+  for (int step = 0; step < 4000; ++step) {
+    SCOPED_TRACE(step);
+    const std::string& key = keys[pick(keys.size())];
+    const std::u16string value = u"v" + std::u16string(1, static_cast<char16_t>(u'a' + step % 26));
+    switch (pick(8)) {
+      case 0:
+      case 1:
+      case 2: {
+        tag.SetValue(key, TTagValue::Text(value));
+        const std::int32_t at = search(expected, key);
+        if (at < 0) {
+          expected.push_back({key, value, false});
+        } else if (!expected[static_cast<std::size_t>(at)].read_only) {
+          expected[static_cast<std::size_t>(at)].value = value;
+        }
+        break;
+      }
+      case 3:
+        tag.AddItem(key, TTagValue::Text(value));
+        expected.push_back({key, value, false});
+        break;
+      case 4:
+        if (!expected.empty()) {
+          const std::size_t at = pick(expected.size());
+          tag.SetKey(static_cast<std::int32_t>(at), key);
+          expected[at].key = key;
+        }
+        break;
+      case 5: {
+        TApeTagItem& item = tag.Items.emplace_back();
+        item.Key = key;
+        item.Value = value;
+        item.ReadOnly = true;
+        expected.push_back({key, value, true});
+        break;
+      }
+      case 6:
+        if (!expected.empty()) {
+          const std::size_t keep = pick(expected.size());
+          tag.Items.resize(keep);
+          expected.resize(keep);
+        }
+        break;
+      case 7:
+        if (pick(20) == 0) {
+          tag.Clear();
+          expected.clear();
+        } else {
+          tag = TApeTag(tag);  // a copy keeps finding what the original found
+        }
+        break;
+    }
+    ASSERT_EQ(tag.Count(), static_cast<std::int32_t>(expected.size()));
+    for (const std::string& probe : keys) ASSERT_EQ(tag.IndexOf(probe), search(expected, probe)) << probe;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(tag.Items[i].Key, expected[i].key);
+      ASSERT_EQ(tag.Items[i].Value, expected[i].value);
+    }
+  }
+}
+
+// Past every size the index grows through, set by key, appended directly
+// and set again in another letter case: each key has its one item, where it
+// was first set.
+TEST(TagModel, ThousandsOfKeysKeepTheirPlaces) {
+  constexpr int kKeys = 5000;
+  TApeTag tag;
+  for (int i = 0; i < kKeys; ++i) {
+    const std::string key = "Key" + std::to_string(i);
+    if (i % 3 == 0) {
+      tag.Items.emplace_back().Key = key;  // found once looked for
+    } else {
+      tag.SetValue(key, Ansi("first"));
+    }
+  }
+  ASSERT_EQ(tag.Count(), kKeys);
+  for (int i = kKeys - 1; i >= 0; --i) tag.SetValue("KEY" + std::to_string(i), Ansi(std::to_string(i)));
+  ASSERT_EQ(tag.Count(), kKeys);
+  for (int i = 0; i < kKeys; ++i) {
+    ASSERT_EQ(tag.Items[i].Key, "Key" + std::to_string(i));
+    ASSERT_EQ(tag.Items[i].Value, tag.env().CodePageToWide(std::to_string(i)));
+    ASSERT_EQ(tag.IndexOf("kEy" + std::to_string(i)), i);
+  }
+  EXPECT_EQ(tag.IndexOf("Key" + std::to_string(kKeys)), -1);
+  EXPECT_EQ(tag.IndexOf("Key"), -1);
 }
 
 TEST(TagModel, ReadOnlyItemIsLeftAlone) {

@@ -364,6 +364,22 @@ TEST_F(TagReader, KeysAlikeOnceWrittenAreOneItem) {
                     {"Cover", u"", false, true, "\x03"},
                     {"Art\x01ist", u"3"},
                     {"Art ist", u"4"}});
+  // The operations by key find the merged items where they stand, after a
+  // read into a tag that held others.
+  for (const auto& [key, at] : std::vector<std::pair<std::string, std::int32_t>>{
+           {"NAME", 0}, {"artist", 1}, {"\xc3\xa9T\xc3\xa9", 2}, {"cover", 3}, {"ART_IST", 4}, {"art IST", 5},
+           {"Key", -1}}) {
+    EXPECT_EQ(tag.IndexOf(key), at) << key;
+  }
+  tag.SetValue("name", TTagValue::AnsiText("given"));
+  tag.SetValue("Album", TTagValue::AnsiText("new"));
+  ASSERT_EQ(tag.Count(), 7);
+  EXPECT_EQ(tag.Items[0].Value, u"given");
+  EXPECT_EQ(tag.Items[6].Key, "Album");
+  Read(Audio(20) + Tag(2000, Item("Album", "other") + Item("ALBUM", "last"), 2));
+  EXPECT_EQ(tag.Count(), 1);
+  EXPECT_EQ(tag.IndexOf("album"), 0);
+  EXPECT_EQ(tag.IndexOf("Name"), -1);
 }
 
 TEST_F(TagReader, FileFailures) {
@@ -443,10 +459,15 @@ TEST_F(TagReader, InputRefilledInsideAValueStopsAtTheEndOfTheItems) {
 TEST_F(TagReader, TenThousandItems) {
   std::string items;
   for (int i = 0; i < 10000; ++i) items += Item("Key" + std::to_string(i), "value " + std::to_string(i));
-  TApeTag& tag = Read(Audio(100) + Tag(2000, items, 10000));
+  // Every hundredth key once more, in capitals: one item each, the last value.
+  for (int i = 0; i < 10000; i += 100) items += Item("KEY" + std::to_string(i), "again " + std::to_string(i));
+  TApeTag& tag = Read(Audio(100) + Tag(2000, items, 10100));
   ASSERT_EQ(tag.Count(), 10000);
   EXPECT_EQ(tag.Items[9999].Key, "Key9999");
   EXPECT_EQ(tag.Items[9999].Value, u"value 9999");
+  EXPECT_EQ(tag.Items[9900].Key, "Key9900");
+  EXPECT_EQ(tag.Items[9900].Value, u"again 9900");
+  for (int i = 0; i < 10000; i += 37) ASSERT_EQ(tag.IndexOf("key" + std::to_string(i)), i);
 }
 
 }  // namespace

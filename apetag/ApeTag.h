@@ -138,8 +138,6 @@ void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& en
 // The whole tag: header (Version 2000 or more), the items with a value,
 // footer.  Fills in TagSize, ItemCount and Flags of |block|.
 std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& env);
-// Writes AssembleTag at the current position, in one write.
-void WriteTagBlock(File& file, TApeTagHeader& block, const TApeTagItems& items, Env& env);
 
 // Keys are one key when their written forms (KeyAsWritten) differ in the
 // case of ASCII letters alone: a tag cannot hold both, and readers keep one.

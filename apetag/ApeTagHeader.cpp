@@ -4,9 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/Env.h"
-#include "platform/Failure.h"
-
 namespace zorbant {
 
 void AppendLE32(std::string& out, std::uint32_t value) {
@@ -42,17 +39,6 @@ TApeTagHeader DecodeBlock(const unsigned char* bytes) {
 }
 
 bool IsTagBlock(TApeTagHeader block) { return std::memcmp(block.Preamble, "APETAGEX", 8) == 0; }
-
-void ReadBlock(File& file, TApeTagHeader& block) {
-  unsigned char bytes[kBlockSize];
-  Check(ReadFully(file, bytes, sizeof bytes));
-  block = DecodeBlock(bytes);
-}
-
-void WriteBlock(File& file, const TApeTagHeader& block) {
-  const std::string bytes = EncodeBlock(block);
-  Check(file.Write(bytes.data(), bytes.size()));
-}
 
 std::int32_t VersionToBlock(float version) {
   // nearbyint rounds half to even in the default rounding mode.

@@ -7,8 +7,6 @@
 
 namespace zorbant {
 
-class File;
-
 constexpr int kBlockSize = 32;
 constexpr std::uint32_t kFlagHasHeader = 0x80000000u;
 constexpr std::uint32_t kFlagIsHeader = 0x20000000u;
@@ -35,12 +33,6 @@ TApeTagHeader DecodeBlock(const unsigned char* bytes);
 // "APETAGEX", whatever the flags and the reserved bytes say: other readers
 // take such a block for a tag's footer, and so do we.
 bool IsTagBlock(TApeTagHeader block);
-
-// Reads the 32 bytes at the current position; "Read beyond end of file" when
-// fewer remain.  Throws EInOutError.
-void ReadBlock(File& file, TApeTagHeader& block);
-// Writes the 32 bytes of |block| at the current position.
-void WriteBlock(File& file, const TApeTagHeader& block);
 
 // A tag version as a block stores it: times 1000, rounded half to even.
 std::int32_t VersionToBlock(float version);

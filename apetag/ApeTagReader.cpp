@@ -138,8 +138,8 @@ void TApeTag::ReadFromFile(const std::string& file_name, TLargeValues large) {
   in_file.name = file_name;
   try {
     const TTagPlaces places = LocateTags(*file);
-    // The damage of a tag that is not read (one at the start, when the one
-    // at the end is whole) loses nothing.
+    // Only the damage of the tag that is read is told: a damaged one at the
+    // start, when the one at the end is whole, costs no item.
     Damage = places.Chosen() ? places.Chosen()->damage : places.damage;
     if (const TTagSpan* chosen = places.Chosen()) {
       Exists = true;

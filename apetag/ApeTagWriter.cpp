@@ -269,10 +269,6 @@ std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& en
   return out;
 }
 
-void WriteTagBlock(File& file, TApeTagHeader& block, const TApeTagItems& items, Env& env) {
-  WriteTagBytes(env, file, AssembleTagBytes(block, items, env));
-}
-
 void TApeTag::WriteToFile(const std::string& file_name) {
   TagAtEnd = true;
   if (Version == 0.0f) Version = 1.0f;

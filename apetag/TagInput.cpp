@@ -20,7 +20,7 @@ TTagInput::TTagInput(std::string_view bytes, std::int64_t position)
       buffered_(bytes.size()) {}
 
 void TTagInput::Refill() {
-  // Everything in memory was there from the start.
+  // Bytes in memory came all at once: there is no more to fetch.
   if (file_ == nullptr || Remaining() <= 0) throw EInOutError(kReadBeyondEnd);
   const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(Remaining(), buffer_.size()));
   std::size_t got = 0;

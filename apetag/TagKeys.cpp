@@ -3,6 +3,7 @@
 #include <array>
 
 #include "apetag/ApeTag.h"
+#include "platform/Ascii.h"
 
 namespace zorbant {
 namespace {
@@ -16,7 +17,7 @@ constexpr std::array<char, 256> MakeWrittenUpper() {
   std::array<char, 256> table{};
   for (int b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
-    table[b] = !IsKeyByte(c) ? '_' : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    table[b] = IsKeyByte(c) ? UpperAscii(c) : '_';
   }
   return table;
 }

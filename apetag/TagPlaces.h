@@ -59,7 +59,6 @@ struct TTagPlaces {
   std::string tail_bytes;
   std::int64_t tail_at = 0;
 
-  bool AnyTag() const { return start.found || end.found; }
   // The tag the reader reads: the one at the end, else the one at the start.
   const TTagSpan* Chosen() const { return end.found ? &end : start.found ? &start : nullptr; }
 };

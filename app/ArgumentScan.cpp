@@ -1,7 +1,6 @@
 #include "app/ArgumentScan.h"
 
 #include "app/CoverFiles.h"
-#include "app/FileNames.h"
 
 namespace zorbant {
 
@@ -38,8 +37,7 @@ void ScanArguments(TRunState& state, const std::vector<std::string>& arguments) 
     }
     if (i == state.LogArgIndex) continue;
 
-    state.EncoderCommand += ' ';
-    state.EncoderCommand += QuoteArgument(argument);
+    state.EncoderArguments.push_back(argument);
     if (argument == "--verbose") state.Verbose = true;
     if (argument == "--silent") state.Verbose = false;
     state.InputFile = state.OutputFile;

@@ -17,7 +17,7 @@ struct TTagItemText {
 // argument as the value.
 TTagItemText SplitTagItem(const std::string& argument);
 
-// Fills EncoderCommand, TagMode, Verbose, LogArgIndex, InputFile and
+// Fills EncoderArguments, TagMode, Verbose, LogArgIndex, InputFile and
 // OutputFile (the last two encoder arguments) and the tag's items.
 void ScanArguments(TRunState& state, const std::vector<std::string>& arguments);
 

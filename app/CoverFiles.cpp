@@ -6,6 +6,7 @@
 #include "app/LeftOutItems.h"
 #include "app/TagSources.h"
 #include "apetag/FileValue.h"
+#include "platform/Ascii.h"
 
 namespace zorbant {
 namespace {
@@ -50,8 +51,7 @@ std::string WhyNot(const TFileValue& value, const std::string& file, Env& env) {
 bool IsCoverKey(const std::string& key) {
   if (key.size() < kCoverKeyStart.size()) return false;
   for (std::size_t i = 0; i < kCoverKeyStart.size(); ++i) {
-    const char c = key[i] >= 'a' && key[i] <= 'z' ? static_cast<char>(key[i] - 'a' + 'A') : key[i];
-    if (c != kCoverKeyStart[i]) return false;
+    if (UpperAscii(key[i]) != kCoverKeyStart[i]) return false;
   }
   return true;
 }

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/EncoderLaunch.h"
 #include "app/FailurePath.h"
 #include "app/FileNames.h"
 #include "app/ReportChannel.h"
-#include "app/RunAndWait.h"
 #include "app/Texts.h"
 
 namespace zorbant {
@@ -86,12 +86,8 @@ std::string WrittenLeaf(Env& env, const std::string& output) {
 
 TEncoderNames NamesTheEncoderTakes(Env& env, const TRunState& state) {
   TEncoderNames names;
-  names.Command = state.EncoderCommand;
-  std::vector<std::string> words = SplitEncoderCommand(state.EncoderCommand);
-  // The log's name follows "--stderr" right after the program's name.
-  const bool has_log = !state.LogFileName.empty() && words.size() >= 3 && words[1] == "--stderr";
-  const std::size_t first = has_log ? 3 : 1;
-  bool changed = false;
+  names.Command = EncoderCommandOf(state);
+  std::vector<std::string>& arguments = names.Command.Arguments;
   auto take_existing = [&](std::string& word) {
     if (env.FitsAnsiCodePage(word)) return;
     const std::optional<std::string> takable = TakableExisting(env, word);
@@ -100,14 +96,13 @@ TEncoderNames NamesTheEncoderTakes(Env& env, const TRunState& state) {
       return;
     }
     word = *takable;
-    changed = true;
   };
 
-  if (has_log) take_existing(words[2]);
-  if (words.size() > first && state.GivenOutputFile.empty()) {
+  if (!names.Command.Log.empty()) take_existing(names.Command.Log);
+  if (!arguments.empty() && state.GivenOutputFile.empty()) {
     // The input, then the output.
-    if (words.size() > first + 1) take_existing(words[words.size() - 2]);
-    std::string& output = words.back();
+    if (arguments.size() > 1) take_existing(arguments[arguments.size() - 2]);
+    std::string& output = arguments.back();
     if (output != "-" && !env.FitsAnsiCodePage(output)) {
       const std::optional<std::string> folder = TakableFolder(env, Folder(output));
       const std::string leaf = Leaf(output);
@@ -116,19 +111,17 @@ TEncoderNames NamesTheEncoderTakes(Env& env, const TRunState& state) {
                                       : std::string();
       if (folder && env.FitsAnsiCodePage(leaf)) {
         output = *folder + leaf;  // the same file
-        changed = true;
       } else if (!written.empty()) {
         names.Written = Folder(output) + written;
         names.Output = output;
         output = *folder + written;
-        changed = true;
       } else {
         names.Untakable.push_back(output);
       }
     }
-  } else if (words.size() > first) {
+  } else if (!arguments.empty()) {
     // The input alone: the encoder writes the name it gets with ".mpc".
-    std::string& input = words.back();
+    std::string& input = arguments.back();
     if (!env.FitsAnsiCodePage(input)) {
       const std::optional<std::string> takable = TakableExisting(env, input);
       const std::string written_leaf = takable ? Leaf(ReplaceFileExtension(*takable, ".mpc")) : std::string();
@@ -142,19 +135,8 @@ TEncoderNames NamesTheEncoderTakes(Env& env, const TRunState& state) {
           names.Output = output;
         }
         input = *takable;
-        changed = true;
       }
     }
-  }
-
-  if (changed) {
-    names.Command = words[0];
-    std::size_t i = 1;
-    if (has_log) {
-      names.Command += " --stderr " + QuoteArgument(words[2]);
-      i = 3;
-    }
-    for (; i < words.size(); ++i) names.Command += ' ' + QuoteArgument(words[i]);
   }
   return names;
 }
@@ -176,7 +158,7 @@ void RunEncoderOnNamesItTakes(Env& env, const TRunState& state) {
       CheckAbout(env.Rename(names.Written, names.Output), names.Output);
     }
   } catch (...) {
-    // A file under a name of this run's own is nobody's.
+    // The file under the name this run made up belongs to no one else.
     if (!names.Written.empty() && env.IsPlainFile(names.Written)) env.Delete(names.Written);
     throw;
   }

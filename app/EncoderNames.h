@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "app/EncoderCommand.h"
 #include "app/RunState.h"
 #include "platform/Env.h"
 
 namespace zorbant {
 
 struct TEncoderNames {
-  std::string Command;  // the encoder's command line, on the names it takes
+  TEncoderCommand Command;  // the encoder's command, on the names it takes
   // The file that the encoder writes under a name of this run's own, and the
   // output's name that it gets afterwards; both empty when there is none.
   std::string Written;

@@ -28,13 +28,6 @@ std::string::size_type LastDotOrDelimiter(const std::string& name, std::string_v
 
 bool SystemLeadByte(char byte) { return Env::Default()->IsLeadByte(byte); }
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 std::string GetFileExtension(const std::string& name, std::string_view delimiters, LeadByteTest lead_byte) {
   const std::string::size_type at = LastDotOrDelimiter(name, delimiters, lead_byte);
   if (at == std::string::npos || name[at] != '.') return std::string();
@@ -52,30 +45,6 @@ std::string GetFileDirectory(const std::string& name, std::string_view delimiter
   const std::string::size_type at = FindLast(name, delimiters, lead_byte);
   if (at == std::string::npos) return std::string();
   return name.substr(0, at + 1);
-}
-
-std::string QuoteArgument(const std::string& argument) {
-  std::string quoted;
-  quoted.reserve(argument.size() + 2);
-  quoted.push_back('"');
-  std::string::size_type backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-    } else if (c == '"') {
-      // Backslashes before a quote are read in pairs, each pair as one, and
-      // an odd one left over makes the quote a character of the word.
-      quoted.append(backslashes + 1, '\\');
-      backslashes = 0;
-    } else {
-      backslashes = 0;
-    }
-    quoted.push_back(c);
-  }
-  // Before the closing quote they are read in pairs too.
-  quoted.append(backslashes, '\\');
-  quoted.push_back('"');
-  return quoted;
 }
 
 }  // namespace zorbant

@@ -1,6 +1,6 @@
-// File names and command-line words as 8-bit strings.  A name's folders end
-// at the platform's delimiters (kPathDelimiters); the functions take the set
-// as a parameter so that either platform's names can be handled anywhere.
+// File names as 8-bit strings.  A name's folders end at the platform's
+// delimiters (kPathDelimiters); the functions take the set as a parameter so
+// that either platform's names can be handled anywhere.
 // The search goes by characters of the system's code page: in a code page
 // of double-byte characters, the second byte of one is never a dot or a
 // delimiter, whatever its value.
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Ascii.h"
 #include "platform/Env.h"
 
 namespace zorbant {
@@ -17,9 +18,6 @@ namespace zorbant {
 using LeadByteTest = bool (*)(char byte);
 // The system's code page: Env::Default()->IsLeadByte.
 bool SystemLeadByte(char byte);
-
-// Only the ASCII letters a to z change; every other byte stays.
-std::string UpperAscii(std::string text);
 
 // From the last dot on, dot included, when that dot comes after the last
 // delimiter; empty otherwise.
@@ -32,10 +30,5 @@ std::string ReplaceFileExtension(const std::string& name, const std::string& ext
 // Up to and including the last delimiter; empty when there is none.
 std::string GetFileDirectory(const std::string& name, std::string_view delimiters = kPathDelimiters,
                              LeadByteTest lead_byte = SystemLeadByte);
-
-// In double quotes, as the C runtime of a Windows program cuts its command
-// line (CommandLineToArgvW): backslashes before a double quote or before the
-// closing one are doubled, and a double quote inside gets a backslash.
-std::string QuoteArgument(const std::string& argument);
 
 }  // namespace zorbant

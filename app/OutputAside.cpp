@@ -23,11 +23,13 @@ std::string AsideName(const std::string& name, int n) {
 TOutputAside::TOutputAside(Env& env, const std::string& name, bool certain) : env_(env), name_(name), file_(name) {
   existed_ = env_.Exists(name_);
   if (!existed_) {
-    // The old file of an earlier run that ended before its encoder wrote.
+    // Nothing to move; an earlier run that ended before its encoder wrote
+    // may have left the file before it aside.
     for (int n = 1; env_.Exists(AsideName(file_, n)); ++n) earlier_.push_back(AsideName(file_, n));
     return;
   }
-  // Written through, as the encoder alone writes through it.
+  // A link stays, and the file it names goes aside: the encoder alone
+  // writes through the link.
   if (std::string target = env_.LinkTarget(name_); !target.empty()) file_ = std::move(target);
   if (env_.IsFolder(file_)) {
     if (!certain) return;

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "app/EncoderCommand.h"
 #include "app/FailurePath.h"
 #include "app/FileNames.h"
 #include "app/Texts.h"
-#include "utf8/Windows1252.h"
+#include "utf8/UTF8Lib.h"
 
 namespace zorbant {
 namespace {
@@ -76,7 +77,6 @@ void OpenLogFile(TRunState& state, const std::vector<std::string>& arguments, TR
   for (const std::string* file : {&state.InputFile, &state.OutputFile, &state.GivenOutputFile, &state.GivenInputFile}) {
     if (!file->empty() && *file != "-" && env.SameFile(state.LogFileName, *file)) refuse();
   }
-  state.EncoderCommand.insert(kEncoderProgram.size(), " --stderr " + QuoteArgument(state.LogFileName));
   channel.OpenLog(state.LogFileName);
 }
 
@@ -89,7 +89,7 @@ std::string ReportItemLine(const std::string& key, const std::string& value) {
 }
 
 void WriteReport(const TRunState& state, TReportChannel& channel) {
-  channel.WriteLine(std::string(kEncoderStringLabel) + state.EncoderCommand);
+  channel.WriteLine(std::string(kEncoderStringLabel) + EncoderCommandOf(state).Line());
   if (!state.EncoderFile.empty()) channel.WriteLine(std::string(kEncoderFileLabel) + state.EncoderFile);
   if (state.TagMode != 0) {
     channel.WriteLine(std::string(kTagTypeLabel) + std::to_string(state.TagMode));

@@ -19,9 +19,10 @@ void WriteBanner(TReportChannel& channel);
 // A log name with a folder is taken as it is; a bare one goes beside the
 // output file.
 std::string LogFileName(const std::string& name, const std::string& output_file);
-// Resolves the log file's name, puts "--stderr" and the name first on the
-// encoder's command line, and binds |channel| to the file.  An empty name,
-// or one of the encoder's input or output file, is an invalid one.
+// Resolves the log file's name, which also puts "--stderr" and the name
+// first on the encoder's command (EncoderCommandOf), and binds |channel| to
+// the file.  An empty name, or one of the encoder's input or output file,
+// is an invalid one.
 void OpenLogFile(TRunState& state, const std::vector<std::string>& arguments, TReportChannel& channel, Env& env);
 
 // A value as report text.

@@ -12,11 +12,13 @@
 
 namespace zorbant {
 
-// The program name that the encoder's command line begins with.
+// The program name that the encoder's command begins with.
 inline constexpr std::string_view kEncoderProgram = "mppenc.exe";
 
 struct TRunState {
-  std::string EncoderCommand{kEncoderProgram};
+  // The arguments handed on to the encoder, as given and in order
+  // (EncoderCommandOf adds the program and the log).
+  std::vector<std::string> EncoderArguments;
   std::int32_t TagMode = 0;       // 0: no tag option; 1: --tags; 2: --tags2
   bool Verbose = false;           // the report is wanted
   bool ConsoleOk = false;         // standard output is usable

@@ -24,6 +24,7 @@
 #include "apetag/TagPlaces.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/MemEnv.h"
+#include "utf8/UTF8Lib.h"
 #include "utf8/Windows1252.h"
 
 namespace zorbant {

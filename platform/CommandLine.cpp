@@ -11,6 +11,39 @@ bool IsSeparator(char c) {
 
 }  // namespace
 
+std::string QuoteArgument(const std::string& argument) {
+  std::string quoted;
+  quoted.reserve(argument.size() + 2);
+  quoted.push_back('"');
+  std::string::size_type backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+    } else if (c == '"') {
+      // Backslashes before a quote are read in pairs, each pair as one, and
+      // an odd one left over makes the quote a character of the word.
+      quoted.append(backslashes + 1, '\\');
+      backslashes = 0;
+    } else {
+      backslashes = 0;
+    }
+    quoted.push_back(c);
+  }
+  // Before the closing quote they are read in pairs too.
+  quoted.append(backslashes, '\\');
+  quoted.push_back('"');
+  return quoted;
+}
+
+std::string CommandLineOf(const std::vector<std::string>& words, std::size_t plain) {
+  std::string line;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) line.push_back(' ');
+    line += i < plain ? words[i] : QuoteArgument(words[i]);
+  }
+  return line;
+}
+
 std::vector<std::string> SplitCommandLine(std::string_view command_line) {
   const std::size_t end = command_line.find('\0');
   if (end != std::string_view::npos) command_line = command_line.substr(0, end);

@@ -1,8 +1,9 @@
 // The platform seam: every service the program takes from the operating
 // system goes through Env.  One interface, one thin implementation per
-// platform (env_posix.cpp, env_windows.cpp).  Errors come back as Status
-// values, mapped to the program's codes inside the implementation; nothing
-// here throws.  Tests substitute their own Env to inject faults.
+// platform (posix/env_posix.cpp, windows/env_windows.cpp).  Errors come back
+// as Status values, mapped to the program's codes inside the
+// implementation; nothing here throws.  Tests substitute their own Env to
+// inject faults.
 #pragma once
 
 #include <cstddef>
@@ -46,13 +47,15 @@ enum class FileAccess { kReadWrite, kReadOnly };
 // kept and appended to).
 enum class LogFileOpen { kExisting, kCreate };
 
-// How to start a program.  Each platform takes the form it starts programs
-// from: Windows the whole command line, POSIX the argument vector and the
-// names to look the program up by.
+// How to start a program: its words, which POSIX hands on as its argument
+// vector and Windows writes into its command line (CommandLineOf).
 struct ProcessLaunch {
-  std::string command_line;             // program first, arguments quoted
-  std::vector<std::string> arguments;   // the same as words; [0] is the program
-  std::vector<std::string> program_names;  // looked up on PATH in this order
+  std::vector<std::string> arguments;   // [0] is the program
+  // How many of |arguments|, from [0], a command line holds as they stand
+  // (the program's name, options of this program's own); each of the
+  // others goes in double quotes.
+  std::size_t plain_arguments = 1;
+  std::vector<std::string> program_names;  // POSIX: looked up on PATH in this order
   std::string program_file;             // found already (FindProgram): no search
   std::uint16_t show_window = 0;        // how a window of the child is shown
 };

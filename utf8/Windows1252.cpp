@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "platform/Utf8Sequence.h"
-
 namespace zorbant {
 namespace {
 
@@ -14,20 +12,6 @@ constexpr char16_t kHighControls[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 }  // namespace
-
-bool IsWellFormedUtf8(std::string_view bytes) {
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    while (i < n && b[i] < 0x80) ++i;
-    if (i == n) break;
-    const Utf8Sequence sequence = ReadUtf8Sequence(bytes, i);
-    if (!sequence.well_formed) return false;
-    i += sequence.length;
-  }
-  return true;
-}
 
 std::u16string Windows1252ToWide(std::string_view bytes) {
   std::u16string out(bytes.size(), u'\0');

@@ -6,10 +6,6 @@
 
 namespace zorbant {
 
-// Whether |bytes| are well-formed UTF-8: shortest forms only, no surrogate,
-// nothing above U+10FFFF.
-bool IsWellFormedUtf8(std::string_view bytes);
-
 // One character per byte.  The five bytes Windows-1252 leaves undefined
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same
 // number, as the WHATWG encoding standard decodes them.

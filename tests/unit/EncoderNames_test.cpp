@@ -9,6 +9,7 @@
 #include "app/ArgumentScan.h"
 #include "app/EncoderNames.h"
 #include "app/FileNames.h"
+#include "platform/CommandLine.h"
 #include "app/OutputInference.h"
 #include "platform/Failure.h"
 
@@ -55,7 +56,7 @@ class NamesEnv final : public Env {
     return Status::OK();
   }
   ProcessOutcome RunAndWait(const ProcessLaunch& launch) override {
-    command_line = launch.command_line;
+    command_line = CommandLineOf(launch.arguments, launch.plain_arguments);
     if (!writes.empty()) files.insert(writes);
     ProcessOutcome outcome;
     outcome.started = true;
@@ -83,10 +84,7 @@ TRunState StateOf(const std::vector<std::string>& args, const std::string& log =
   state.Tag = std::make_unique<TApeTag>(Env::Default());
   ScanArguments(state, args);
   InferOutputFile(state);
-  if (!log.empty()) {
-    state.LogFileName = log;
-    state.EncoderCommand.insert(kEncoderProgram.size(), " --stderr " + QuoteArgument(log));
-  }
+  if (!log.empty()) state.LogFileName = log;
   state.ConsoleOk = true;
   return state;
 }
@@ -136,7 +134,7 @@ TEST_P(EncoderNames, AreTheNamesItTakes) {
     }
     written = names.Written;
   }
-  EXPECT_EQ(names.Command, command.empty() ? state.EncoderCommand : Command(command));
+  EXPECT_EQ(names.Command.Line(), command.empty() ? EncoderCommandOf(state).Line() : Command(command));
   EXPECT_EQ(names.Untakable, c.untakable);
   EXPECT_EQ(names.Written, written);
   EXPECT_EQ(names.Output, c.output);

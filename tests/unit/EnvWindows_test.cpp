@@ -12,9 +12,10 @@
 
 #include "apetag/ApeTag.h"
 #include "platform/Env.h"
-#include "platform/win32_services.h"
-#include "platform/win32_files.h"
-#include "platform/win32_text.h"
+#include "platform/windows/env_windows.h"
+#include "platform/windows/services.h"
+#include "platform/windows/files.h"
+#include "platform/windows/text.h"
 
 namespace zorbant {
 namespace {
@@ -26,11 +27,14 @@ std::string ExeDirectory() {
   return dir.substr(0, dir.find_last_of('\\') + 1);
 }
 
+// The child by its full path.
+std::string ChildFile() { return ExeDirectory() + "win32_test_child.exe"; }
+
 // The child by its full path, quoted, then |args|.
 std::string ChildCommand(const std::string& args) {
   std::string command = "\"";
-  command += ExeDirectory();
-  command += "win32_test_child.exe\" ";
+  command += ChildFile();
+  command += "\" ";
   command += args;
   return command;
 }
@@ -542,14 +546,14 @@ HANDLE CreateInheritable(const std::string& path) {
 }
 
 TEST_F(WindowsEnvTest, RunAndWaitGivesTheExitCode) {
-  EXPECT_FALSE(win32::RunAndWait("zorbant-no-such-program.exe a b", 0).started);
-  EXPECT_FALSE(win32::RunAndWait(Path("missing.exe"), 0).started);
-  EXPECT_FALSE(win32::RunAndWait("", 0).started);
-  EXPECT_EQ(win32::RunAndWait(ChildCommand("exit 7"), 0).exit_code, 7u);
-  EXPECT_EQ(win32::RunAndWait(ChildCommand("exit 3000000000"), 0).exit_code, 3000000000u);
+  EXPECT_FALSE(win32::RunAndWait("zorbant-no-such-program.exe", "zorbant-no-such-program.exe a b", 0).started);
+  EXPECT_FALSE(win32::RunAndWait(Path("missing.exe"), Path("missing.exe"), 0).started);
+  EXPECT_FALSE(win32::RunAndWait("", "", 0).started);
+  EXPECT_EQ(win32::RunAndWait(ChildFile(), ChildCommand("exit 7"), 0).exit_code, 7u);
+  EXPECT_EQ(win32::RunAndWait(ChildFile(), ChildCommand("exit 3000000000"), 0).exit_code, 3000000000u);
   // A bare name is found beside the calling program.
-  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe exit 0", 0).exit_code, 0u);
-  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe exit 42", 0).exit_code, 42u);
+  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe", "win32_test_child.exe exit 0", 0).exit_code, 0u);
+  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe", "win32_test_child.exe exit 42", 0).exit_code, 42u);
 }
 
 // A ripper's hidden console: a console all the same, but no one sees it,
@@ -602,7 +606,7 @@ TEST_F(WindowsEnvTest, RunAndWaitHandsOnCommandLineHandlesDirectoryAndWindowFlag
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     {
       StdHandleRedirect redirect(STD_OUTPUT_HANDLE, handle);
-      EXPECT_EQ(win32::RunAndWait(command, show).exit_code, 0u);
+      EXPECT_EQ(win32::RunAndWait("win32_test_child.exe", command, show).exit_code, 0u);
     }
     ::CloseHandle(handle);
 
@@ -635,7 +639,8 @@ TEST_F(WindowsEnvTest, RunAndWaitMarksTheEnvironmentAndRunsTheChildInAJob) {
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
   {
     StdHandleRedirect redirect(STD_OUTPUT_HANDLE, handle);
-    EXPECT_EQ(win32::RunAndWait("win32_test_child.exe environment ZORBANT_TEST_VALUE zorbant_encoder_parent", 0)
+    EXPECT_EQ(win32::RunAndWait("win32_test_child.exe",
+                                "win32_test_child.exe environment ZORBANT_TEST_VALUE zorbant_encoder_parent", 0)
                   .exit_code,
               0u);
   }
@@ -648,17 +653,31 @@ TEST_F(WindowsEnvTest, RunAndWaitMarksTheEnvironmentAndRunsTheChildInAJob) {
   EXPECT_EQ(::GetEnvironmentVariableA(kEncoderParentMark, nullptr, 0), 0u);
 }
 
-// Inside a job that takes no second one (a ripper's, before Windows 8) the
-// first assignment fails: the encoder is started again, breaking away, and
-// that one runs, once, in our job (which ends it when the program ends).
+// The first assignment to a job fails, as it does inside a job that takes
+// no second one (a ripper's, before Windows 8).
+int job_assignments = 0;
+BOOL WINAPI FirstAssignmentFails(HANDLE job, HANDLE process) {
+  if (job_assignments++ == 0) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return ::AssignProcessToJobObject(job, process);
+}
+
+// Inside a job that takes no second one the first assignment fails: the
+// encoder is started again, breaking away, and that one runs, once, in our
+// job (which ends it when the program ends).
 TEST_F(WindowsEnvTest, WhenTheFirstJobAssignmentFailsTheSecondChildRunsInOurJob) {
   const std::string out = Path("child.txt");
   HANDLE handle = CreateInheritable(out);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
   {
     StdHandleRedirect redirect(STD_OUTPUT_HANDLE, handle);
-    win32::FailNextJobAssignment();
-    EXPECT_EQ(win32::RunAndWait("win32_test_child.exe job", 0).exit_code, 0u);
+    const std::unique_ptr<Env> env = win32::NewEnvAssigningJobsBy(FirstAssignmentFails);
+    ProcessLaunch launch;
+    launch.arguments = {"win32_test_child.exe", "job"};
+    EXPECT_EQ(env->RunAndWait(launch).exit_code, 0u);
+    EXPECT_EQ(job_assignments, 2);
   }
   ::CloseHandle(handle);
   // Once, and in a job: this test runs in none.
@@ -667,7 +686,7 @@ TEST_F(WindowsEnvTest, WhenTheFirstJobAssignmentFailsTheSecondChildRunsInOurJob)
 
 TEST(WindowsCodePage, TheManifestMakesTheCodePageUtf8) {
   // The child carries the program's manifest and checks its conversions.
-  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe code-page", 0).exit_code, 0u);
+  EXPECT_EQ(win32::RunAndWait("win32_test_child.exe", "win32_test_child.exe code-page", 0).exit_code, 0u);
 }
 
 TEST_F(WindowsEnvTest, ProbesStandardHandles) {

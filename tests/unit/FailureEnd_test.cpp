@@ -12,19 +12,23 @@
 #include "platform/Env.h"
 
 #ifndef _WIN32
+#include <sys/wait.h>
+
 #include <cerrno>
 
-#include "platform/posix_testing.h"
+#include "platform/posix/env_posix.h"
 #endif
 
 namespace zorbant {
 namespace {
 
 // The platform's own Env, with standard output and error caught, the
-// console's kind chosen, and the reads of standard input counted.
+// console's kind chosen, and the reads of standard input counted.  Programs
+// run through |processes|.
 class ConsoleEnv final : public Env {
  public:
-  explicit ConsoleEnv(bool closes_with_program) : closes_(closes_with_program) {}
+  explicit ConsoleEnv(bool closes_with_program, Env* processes = Env::Default())
+      : closes_(closes_with_program), processes_(processes) {}
 
   Status OpenExisting(const std::string& name, FileAccess access, std::unique_ptr<File>* file) override {
     return base_->OpenExisting(name, access, file);
@@ -53,6 +57,7 @@ class ConsoleEnv final : public Env {
     ++lines_read;
     return std::string();
   }
+  ProcessOutcome RunAndWait(const ProcessLaunch& launch) override { return processes_->RunAndWait(launch); }
 
   std::string out, err;
   int lines_read = 0;
@@ -60,6 +65,7 @@ class ConsoleEnv final : public Env {
  private:
   Env* base_ = Env::Default();
   bool closes_;
+  Env* processes_;
 };
 
 // The prompt and the wait go together, and only where the console would
@@ -99,6 +105,17 @@ class ScopedPath {
   std::string old_;
 };
 
+// A wait that someone else's wait came before: the child has ended, and
+// waitpid tells of no such child.
+pid_t ReapedBeforeUs(pid_t pid, int* status, int options) {
+  int ignored = 0;
+  while (::waitpid(pid, &ignored, options) < 0 && errno == EINTR) {
+  }
+  *status = 0;
+  errno = ECHILD;
+  return -1;
+}
+
 // An encoder whose end cannot be waited for (someone else reaped it) has
 // not been seen to succeed: the run fails with the system's reason, and
 // whatever the encoder wrote gets no tag.
@@ -109,14 +126,14 @@ TEST(FailureEnd, AnEncoderWhoseEndCannotBeWaitedForFailsTheRunWithoutATag) {
   std::filesystem::copy_file(STAND_IN_EXE, encoder);
   const ScopedPath path(dir.File("bin"));
   const std::string out = dir.File("out.mpc");
-  ConsoleEnv env(false);
-  posix::FailNextWait(ECHILD);
+  const std::unique_ptr<Env> reaped = posix::NewEnvWaitingBy(ReapedBeforeUs);
+  ConsoleEnv env(false, reaped.get());
   EXPECT_EQ(RunProgram(env, {dir.File("in.wav"), out, "--tags2", "Title=T"}), 1);
   EXPECT_EQ(env.out, "The encoder " + encoder +
                          " ran, but its end could not be waited for: I/O error 10 (no such child process)\r\n");
   EXPECT_EQ(test::ReadAll(out), "MPCK stand-in stream\n") << "the encoder's bytes, and no tag";
 
-  // The next run waits as ever.
+  // The platform's own Env waits as ever.
   ConsoleEnv again(false);
   EXPECT_EQ(RunProgram(again, {dir.File("in.wav"), out, "--tags2", "Title=T"}), 0) << again.out;
 }

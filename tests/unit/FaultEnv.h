@@ -77,6 +77,9 @@ class FaultEnv final : public Env {
     disk_left_ = n;
   }
 
+  // Every file's size is told as |n| bytes more than it holds, as by a file
+  // that another program cut short after its size was taken.
+  void SizeTellsMore(std::int64_t n) { size_tells_more_ = n; }
   // Copies go through the files' Read and Write, as on a file system that
   // refuses the kernel's copy, unless this is called: then the real Env
   // copies in the kernel where it would, each copy logged as one operation
@@ -161,7 +164,13 @@ class FaultEnv final : public Env {
     }
     ~FaultFile() override { MarkClosed(); }
 
-    Status Size(std::int64_t* size) override { return Pass(FileOp::kSize, [&] { return inner_->Size(size); }); }
+    Status Size(std::int64_t* size) override {
+      return Pass(FileOp::kSize, [&] {
+        const Status status = inner_->Size(size);
+        if (status.ok()) *size += env_->size_tells_more_;
+        return status;
+      });
+    }
     Status Position(std::int64_t* position) override {
       return Pass(FileOp::kPosition, [&] { return inner_->Position(position); });
     }
@@ -250,6 +259,7 @@ class FaultEnv final : public Env {
   std::function<void(const FileOpRecord&)> watch_;
   bool disk_limited_ = false;
   std::size_t disk_left_ = 0;
+  std::int64_t size_tells_more_ = 0;
   bool kernel_copy_ = false;
   int kernel_copies_ = 0;
 };

@@ -9,14 +9,12 @@
 #include "app/FailurePath.h"
 #include "app/FileNames.h"
 #include "app/Report.h"
-#include "app/RunAndWait.h"
 #include "app/TagSources.h"
+#include "platform/CommandLine.h"
 #include "platform/Env.h"
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include "platform/CommandLine.h"
 #endif
 
 namespace zorbant {
@@ -76,8 +74,44 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"a:\x81:b.c", "\\:", ".c", "a:\x81:b.mpc", "a:", ShiftJisLeadByte},
         NameCase{"d\\\x81", "\\:", "", "d\\\x81.mpc", "d\\", ShiftJisLeadByte}));
 
+// A Windows program's C runtime's cut of its command line
+// (CommandLineToArgvW), written out here to read back what CommandLineOf
+// writes: blanks separate words, a double quote opens and closes a quoted
+// run, and backslashes before a double quote stand in pairs for one, an odd
+// one for the double quote itself.
+std::vector<std::string> CRuntimeWords(const std::string& command_line) {
+  const auto separates = [](char c) { return c >= 1 && c <= ' '; };
+  std::vector<std::string> words;
+  std::string::size_type i = 0;
+  const std::string::size_type n = command_line.size();
+  while (i < n) {
+    while (i < n && separates(command_line[i])) ++i;
+    if (i >= n) break;
+    std::string word;
+    bool quoted = false;
+    while (i < n && (quoted || !separates(command_line[i]))) {
+      std::string::size_type backslashes = 0;
+      while (i < n && command_line[i] == '\\') ++backslashes, ++i;
+      if (i < n && command_line[i] == '"') {
+        word.append(backslashes / 2, '\\');
+        if (backslashes % 2 == 1) {
+          word.push_back('"');
+        } else {
+          quoted = !quoted;
+        }
+        ++i;
+      } else {
+        word.append(backslashes, '\\');
+        if (i < n && (quoted || !separates(command_line[i]))) word.push_back(command_line[i++]);
+      }
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
 // Each word as it stands in the encoder's command line, and back.
-TEST(QuoteArgument, QuotesAsTheCRuntimeCutsAndSplitEncoderCommandUndoesIt) {
+TEST(QuoteArgument, QuotesAsTheCRuntimeCutsAndItsCutUndoesIt) {
   const std::pair<std::string, std::string> cases[] = {
       {"a b", "\"a b\""},
       {"", "\"\""},
@@ -95,25 +129,36 @@ TEST(QuoteArgument, QuotesAsTheCRuntimeCutsAndSplitEncoderCommandUndoesIt) {
   const std::vector<std::string> words{"mppenc.exe", "--stderr", "log dir/l.txt", "\"", "\"\"", "a\"b",
                                        " lead", "tab\there", "new\r\nline", "", "end\"", "C:\\rips\\",
                                        "\\\\server\\share\\", "a\\\\b\\", "\\\"", "\\\\\\", "x\\ y"};
-  std::string line = words[0];
+  // The program's name as it stands, "--stderr" too where it is the
+  // program's own.
+  std::string line = words[0], encoder_line = words[0] + " " + words[1];
   for (std::size_t i = 1; i < words.size(); ++i) {
-    line += ' ';
-    line += QuoteArgument(words[i]);
+    line += ' ' + QuoteArgument(words[i]);
+    if (i > 1) encoder_line += ' ' + QuoteArgument(words[i]);
   }
-  EXPECT_EQ(SplitEncoderCommand(line), words);
-  EXPECT_EQ(SplitEncoderCommand("  mppenc.exe   \"x\"  "), std::vector<std::string>({"mppenc.exe", "x"}));
-  EXPECT_EQ(SplitEncoderCommand("mppenc.exe a\\b\\ \\\"c"), std::vector<std::string>({"mppenc.exe", "a\\b\\", "\"c"}));
-  EXPECT_EQ(SplitEncoderCommand(""), std::vector<std::string>());
+  EXPECT_EQ(CommandLineOf(words, 1), line);
+  EXPECT_EQ(CommandLineOf(words, 2), encoder_line);
+  EXPECT_EQ(CommandLineOf({}, 1), "");
+  EXPECT_EQ(CRuntimeWords(line), words);
+  EXPECT_EQ(CRuntimeWords(encoder_line), words);
+  EXPECT_EQ(CRuntimeWords("  mppenc.exe   \"x\"  "), std::vector<std::string>({"mppenc.exe", "x"}));
+  const std::string escapes = "mppenc.exe a\\b\\ \\\"c";
+  EXPECT_EQ(CRuntimeWords(escapes), std::vector<std::string>({"mppenc.exe", "a\\b\\", "\"c"}));
+  EXPECT_EQ(CRuntimeWords(""), std::vector<std::string>());
 #ifdef _WIN32
-  // The system's own cut, which the C runtimes follow, gives the same words.
+  // The system's own cut, which the C runtimes follow, gives the same words
+  // after the program's name (which it reads by rules of its own).
   const auto wide = [](const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); };
-  int count = 0;
-  const std::wstring wide_line = wide(line);
-  LPWSTR* cut = ::CommandLineToArgvW(wide_line.c_str(), &count);
-  ASSERT_NE(cut, nullptr);
-  ASSERT_EQ(static_cast<std::size_t>(count), words.size());
-  for (int i = 1; i < count; ++i) EXPECT_EQ(cut[i], wide(words[i])) << words[i];
-  ::LocalFree(cut);
+  for (const std::string& each : {line, encoder_line, escapes}) {
+    int count = 0;
+    const std::wstring wide_line = wide(each);
+    LPWSTR* cut = ::CommandLineToArgvW(wide_line.c_str(), &count);
+    ASSERT_NE(cut, nullptr);
+    const std::vector<std::string> expected = CRuntimeWords(each);
+    ASSERT_EQ(static_cast<std::size_t>(count), expected.size()) << each;
+    for (int i = 1; i < count; ++i) EXPECT_EQ(cut[i], wide(expected[i])) << expected[i];
+    ::LocalFree(cut);
+  }
 #endif
 }
 

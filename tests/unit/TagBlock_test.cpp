@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FaultEnv.h"
 #include "TestFiles.h"
 #include "apetag/ApeTag.h"
 
@@ -64,20 +65,25 @@ TEST(TagBlock, VersionTimesAThousand) {
   EXPECT_TRUE(IsVersion1Block(1000));
 }
 
-TEST(TagBlock, ReadBlockNeedsThirtyTwoBytes) {
+// The reader decodes no block of fewer than 32 bytes: where the file ends
+// inside the footer's place, the read fails as one beyond the end.
+TEST(TagBlock, TheReaderNeedsThirtyTwoBytesOfABlock) {
   test::TempDir dir;
   const std::string path = dir.File("short");
   test::WriteAll(path, std::string(40, 'x'));
-  std::unique_ptr<File> file;
-  ASSERT_TRUE(Env::Default()->OpenExisting(path, FileAccess::kReadOnly, &file).ok());
-  TApeTagHeader block;
-  ReadBlock(*file, block);
-  try {
-    ReadBlock(*file, block);
-    ADD_FAILURE() << "read past the end";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode(), 100);
-    EXPECT_STREQ(e.what(), "Read beyond end of file");
+  for (const std::int64_t missing : {1, 24, 31}) {
+    SCOPED_TRACE(missing);
+    // Cut short by another program after its size was taken.
+    FaultEnv env;
+    env.SizeTellsMore(missing);
+    TApeTag tag(&env);
+    try {
+      tag.ReadFromFile(path);
+      ADD_FAILURE() << "read past the end";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode(), 100);
+      EXPECT_STREQ(e.what(), "Read beyond end of file");
+    }
   }
 }
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/Env.h"
-#include "platform/win32_services.h"
+#include "platform/windows/services.h"
 
 namespace {
 

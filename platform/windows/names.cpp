@@ -1,12 +1,12 @@
-#include "platform/win32_names.h"
+#include "platform/windows/names.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 
-#include "platform/win32_files.h"
-#include "platform/win32_text.h"
+#include "platform/windows/files.h"
+#include "platform/windows/text.h"
 
 namespace zorbant::win32 {
 namespace {
@@ -15,13 +15,8 @@ namespace {
 // it is where that fails.
 std::wstring FullName(const std::string& name) {
   const std::wstring wide = WideOf(name);
-  const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return wide;
-  std::wstring full(size, L'\0');
-  const DWORD n = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-  if (n == 0 || n >= size) return wide;
-  full.resize(n);
-  return full;
+  const std::wstring full = FullPathOf(wide);
+  return full.empty() ? wide : full;
 }
 
 }  // namespace

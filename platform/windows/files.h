@@ -1,5 +1,5 @@
 // Win32 files behind the Env's file methods: opening, renaming, deleting
-// and the attributes a copy keeps.  Names are WTF-8 (win32_text.h).
+// and the attributes a copy keeps.  Names are WTF-8 (text.h).
 #pragma once
 
 #ifndef NOMINMAX
@@ -17,6 +17,10 @@
 #include "platform/Status.h"
 
 namespace zorbant::win32 {
+
+// |name| made absolute and cleaned up as the system does it
+// (GetFullPathNameW); empty where the system cannot tell.
+std::wstring FullPathOf(const std::wstring& name);
 
 // The name as the system's W calls take it: UTF-16, and a long one made
 // absolute, cleaned up as the system would and marked \\?\ so that no

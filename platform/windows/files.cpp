@@ -1,12 +1,12 @@
 // Win32 files: handles for reading and writing, and the names they live under.
-#include "platform/win32_files.h"
+#include "platform/windows/files.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "platform/win32_errors.h"
-#include "platform/win32_services.h"
-#include "platform/win32_text.h"
+#include "platform/windows/errors.h"
+#include "platform/windows/services.h"
+#include "platform/windows/text.h"
 
 namespace zorbant::win32 {
 namespace {
@@ -22,17 +22,23 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix) { return text.r
 
 }  // namespace
 
+std::wstring FullPathOf(const std::wstring& name) {
+  const DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::wstring();
+  std::wstring full(size, L'\0');
+  const DWORD n = ::GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+  if (n == 0 || n >= size) return std::wstring();
+  full.resize(n);
+  return full;
+}
+
 std::wstring SystemPath(const std::string& name) {
   std::wstring wide = WideOf(name);
   if (StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\")) return wide;
   // The limit is on the full name: a short name in a deep current folder
   // passes it too.
-  const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return wide;
-  std::wstring full(size, L'\0');
-  const DWORD n = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-  if (n == 0 || n >= size) return wide;
-  full.resize(n);
+  const std::wstring full = FullPathOf(wide);
+  if (full.empty()) return wide;
   if (full.size() < kShortName && wide.size() < kShortName) return wide;
   // \\?\ turns off the system's own clean-up of the name (".", "..", "/"),
   // so the name is cleaned up here first, the same way.

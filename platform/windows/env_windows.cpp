@@ -1,6 +1,6 @@
 // The Win32 side of the platform seam: the Env, each of its methods handed
-// to the Win32 file that does the work (win32_files, win32_text,
-// win32_console, win32_process; errors in win32_errors).
+// to the file of this folder that does the work (files, names, text,
+// console, process; errors in errors.cpp).
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -11,16 +11,23 @@
 
 #include "platform/CommandLine.h"
 #include "platform/Env.h"
-#include "platform/win32_files.h"
-#include "platform/win32_names.h"
-#include "platform/win32_services.h"
-#include "platform/win32_text.h"
+#include "platform/windows/env_windows.h"
+#include "platform/windows/files.h"
+#include "platform/windows/names.h"
+#include "platform/windows/services.h"
+#include "platform/windows/text.h"
 
 namespace zorbant {
 namespace {
 
+std::string ProgramOf(const ProcessLaunch& launch) {
+  return launch.arguments.empty() ? std::string() : launch.arguments.front();
+}
+
 class WindowsEnv final : public Env {
  public:
+  explicit WindowsEnv(win32::JobAssignment assign) : assign_(assign) {}
+
   Status OpenExisting(const std::string& name, FileAccess access,
                       std::unique_ptr<File>* file) override {
     return win32::OpenExisting(name, access, file);
@@ -58,12 +65,15 @@ class WindowsEnv final : public Env {
 
   bool ConsoleClosesWithProgram() override { return win32::ConsoleClosesWithProgram(); }
 
+  // The program gets its words as one command line, which its C runtime
+  // cuts back into them.
   ProcessOutcome RunAndWait(const ProcessLaunch& launch) override {
-    return win32::RunAndWait(launch.command_line, launch.show_window);
+    return win32::RunAndWait(ProgramOf(launch), CommandLineOf(launch.arguments, launch.plain_arguments),
+                             launch.show_window, assign_);
   }
 
   ProgramSearch FindProgram(const ProcessLaunch& launch) override {
-    return ProgramSearch{win32::FindProgram(launch.command_line), {}, {}};
+    return ProgramSearch{win32::FindProgram(ProgramOf(launch)), {}, {}};
   }
 
   bool SameFile(const std::string& a, const std::string& b) override { return win32::SameFile(a, b); }
@@ -89,16 +99,21 @@ class WindowsEnv final : public Env {
   std::string ShortName(const std::string& name) override { return win32::ShortName(name); }
 
   bool IsLeadByte(char byte) override { return win32::IsLeadByte(byte); }
+
+ private:
+  const win32::JobAssignment assign_;
 };
 
 }  // namespace
 
 Env* Env::Default() {
-  static WindowsEnv* env = new WindowsEnv;
+  static WindowsEnv* env = new WindowsEnv(::AssignProcessToJobObject);
   return env;
 }
 
 namespace win32 {
+
+std::unique_ptr<Env> NewEnvAssigningJobsBy(JobAssignment assign) { return std::make_unique<WindowsEnv>(assign); }
 
 // No character of a word's separators or quotes is part of a multi-byte
 // UTF-8 character, so the words of the WTF-8 line are those of the UTF-16

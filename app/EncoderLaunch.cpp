@@ -1,4 +1,4 @@
-#include "app/RunAndWait.h"
+#include "app/EncoderLaunch.h"
 
 #include "app/RunState.h"
 #include "app/Texts.h"
@@ -7,19 +7,17 @@
 namespace zorbant {
 namespace {
 
-bool IsSeparator(char c) { return c >= 1 && c <= ' '; }
-
 // Debian's musepack-tools installs the encoder as "mpcenc".
 std::vector<std::string> ProgramNames(const std::string& program) {
   if (program == kEncoderProgram) return {"mppenc.exe", "mppenc", "mpcenc"};
   return {program};
 }
 
-ProcessLaunch LaunchOf(const std::string& command_line, std::uint16_t show_window) {
+ProcessLaunch LaunchOf(const TEncoderCommand& command, std::uint16_t show_window) {
   ProcessLaunch launch;
-  launch.command_line = command_line;
-  launch.arguments = SplitEncoderCommand(command_line);
-  if (!launch.arguments.empty()) launch.program_names = ProgramNames(launch.arguments[0]);
+  launch.arguments = command.Words();
+  launch.plain_arguments = command.PlainWords();
+  launch.program_names = ProgramNames(command.Program);
   launch.show_window = show_window;
   return launch;
 }
@@ -40,38 +38,8 @@ std::string EncoderNotStartedMessage(const std::vector<std::string>& names, cons
 
 }  // namespace
 
-std::vector<std::string> SplitEncoderCommand(const std::string& command_line) {
-  std::vector<std::string> words;
-  std::string::size_type i = 0;
-  const std::string::size_type n = command_line.size();
-  while (i < n) {
-    while (i < n && IsSeparator(command_line[i])) ++i;
-    if (i >= n) break;
-    std::string word;
-    bool quoted = false;
-    while (i < n && (quoted || !IsSeparator(command_line[i]))) {
-      std::string::size_type backslashes = 0;
-      while (i < n && command_line[i] == '\\') ++backslashes, ++i;
-      if (i < n && command_line[i] == '"') {
-        word.append(backslashes / 2, '\\');
-        if (backslashes % 2 == 1) {
-          word.push_back('"');
-        } else {
-          quoted = !quoted;
-        }
-        ++i;
-      } else {
-        word.append(backslashes, '\\');
-        if (i < n && (quoted || !IsSeparator(command_line[i]))) word.push_back(command_line[i++]);
-      }
-    }
-    words.push_back(std::move(word));
-  }
-  return words;
-}
-
-ProgramSearch FindEncoder(Env& env, const std::string& command_line) {
-  return env.FindProgram(LaunchOf(command_line, kHideWindow));
+ProgramSearch FindEncoder(Env& env, const TEncoderCommand& command) {
+  return env.FindProgram(LaunchOf(command, kHideWindow));
 }
 
 std::string PassedOverLine(const ProgramSearch& search) {
@@ -80,9 +48,9 @@ std::string PassedOverLine(const ProgramSearch& search) {
          EInOutError(search.unusable).what() + "; " + search.file + std::string(kRunsInstead);
 }
 
-void RunEncoder(Env& env, const std::string& command_line, std::uint16_t show_window,
+void RunEncoder(Env& env, const TEncoderCommand& command, std::uint16_t show_window,
                 const std::string& encoder_file) {
-  ProcessLaunch launch = LaunchOf(command_line, show_window);
+  ProcessLaunch launch = LaunchOf(command, show_window);
   launch.program_file = encoder_file;
   const ProcessOutcome outcome = env.RunAndWait(launch);
   if (outcome.end_request != 0) throw TEndRequest{outcome.end_request};

@@ -1,4 +1,4 @@
-#include "platform/win32_errors.h"
+#include "platform/windows/errors.h"
 
 namespace zorbant::win32 {
 

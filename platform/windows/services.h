@@ -1,8 +1,13 @@
 // Win32 services of the front end, each ready to sit behind one Env method:
 // the argument list, the encoder launch, the standard handles, the log file
 // and the conversion of text to a number.  Errors are mapped to Status in
-// win32_errors.cpp, like those of every other Win32 operation.
+// errors.cpp, like those of every other Win32 operation.
 #pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,20 +21,23 @@
 namespace zorbant::win32 {
 
 // The process's arguments, cut from GetCommandLineW (see CommandLine.h),
-// without the program's name, in WTF-8 (see win32_text.h).
+// without the program's name, in WTF-8 (see text.h).
 std::vector<std::string> Arguments();
 
-// Starts |command_line| (program name first; a bare name is looked for in
-// the program's own folder, the system folders and the folders of PATH,
-// never in the current directory, passing over this program's own file) as
-// a child that inherits the standard handles, the environment with the
-// mark added and the current directory, in a job that ends it when this
-// program ends, and waits for it without a time limit.  Tells whether it
-// ran and with which exit code.
-ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window);
+// Starts |program| (a name with a folder as it stands; a bare name is looked
+// for in the program's own folder, the system folders and the folders of
+// PATH, never in the current directory, passing over this program's own
+// file) with |command_line| as a child that inherits the standard handles,
+// the environment with the mark added and the current directory, in a job
+// that ends it when this program ends, and waits for it without a time
+// limit.  Tells whether it ran and with which exit code.  The child goes
+// into the job through |assign|.
+using JobAssignment = BOOL(WINAPI*)(HANDLE job, HANDLE process);
+ProcessOutcome RunAndWait(const std::string& program, const std::string& command_line, std::uint16_t show_window,
+                          JobAssignment assign = ::AssignProcessToJobObject);
 
-// The file RunAndWait would start for |command_line|; empty when none.
-std::string FindProgram(const std::string& command_line);
+// The file RunAndWait would start for |program|; empty when none.
+std::string FindProgram(const std::string& program);
 
 // Whether the two names are one file (volume and file index alike).
 bool SameFile(const std::string& a, const std::string& b);
@@ -37,10 +45,6 @@ bool SameFile(const std::string& a, const std::string& b);
 // The file this program runs from, whatever its length; empty when the
 // system cannot tell.
 std::wstring ProgramFileName();
-
-// For tests: the next RunAndWait's first assignment of the child to the job
-// fails, as it does inside a ripper's job before Windows 8.
-void FailNextJobAssignment();
 
 // A file by its identity, the same under every name it has: hard links and
 // symbolic links included.  Unknown ids are never equal.

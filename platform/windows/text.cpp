@@ -1,6 +1,6 @@
 // Text conversion at the seam, and the text-to-number conversion by the
 // user's locale.
-#include "platform/win32_text.h"
+#include "platform/windows/text.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -12,9 +12,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "platform/Utf8CodePage.h"
-#include "platform/Utf8Sequence.h"
-#include "platform/win32_services.h"
+#include "platform/windows/services.h"
+#include "utf8/UTF8Lib.h"
 
 namespace zorbant::win32 {
 namespace {
@@ -27,6 +26,16 @@ bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 bool IsEncodedSurrogate(std::string_view text, std::size_t i) {
   return i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xED &&
          static_cast<unsigned char>(text[i + 1]) >= 0xA0 && IsContinuation(static_cast<unsigned char>(text[i + 2]));
+}
+
+void AppendUnits(std::wstring& out, std::uint32_t cp) {
+  if (cp < 0x10000) {
+    out.push_back(static_cast<wchar_t>(cp));
+  } else {
+    cp -= 0x10000;
+    out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
+  }
 }
 
 }  // namespace
@@ -59,22 +68,17 @@ std::wstring WideOf(std::string_view text) {
       i += 3;
       continue;
     }
-    // Everything else as strict UTF-8, one character (or one U+FFFD for an
-    // ill-formed subpart) at a time.
-    std::size_t end = i + 1;
-    while (end < text.size() && end < i + 4 && IsContinuation(static_cast<unsigned char>(text[end]))) ++end;
-    const std::u16string one = DecodeUtf8Strict(text.substr(i, end - i));
-    // DecodeUtf8Strict gives U+FFFD per ill-formed subpart; only the first
-    // subpart belongs to this step when the rest are continuation bytes,
-    // which are each a U+FFFD of their own anyway.
-    out.append(reinterpret_cast<const wchar_t*>(one.data()), one.size());
-    i = end;
+    // Everything else as UTF-8: a character, or one U+FFFD for an
+    // ill-formed subpart.
+    const Utf8Sequence sequence = ReadUtf8Sequence(text, i);
+    AppendUnits(out, sequence.well_formed ? sequence.code_point : 0xFFFD);
+    i += sequence.length;
   }
   return out;
 }
 
 std::u16string CodePageToWide(std::string_view text) {
-  if (text.find('\xED') == std::string_view::npos) return DecodeUtf8Strict(text);
+  if (text.find('\xED') == std::string_view::npos) return Utf8ToWide(text);
   std::string replaced;
   replaced.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -85,10 +89,10 @@ std::u16string CodePageToWide(std::string_view text) {
       replaced.push_back(text[i++]);
     }
   }
-  return DecodeUtf8Strict(replaced);
+  return Utf8ToWide(replaced);
 }
 
-std::string WideToCodePage(std::u16string_view text) { return EncodeUtf8Strict(text); }
+std::string WideToCodePage(std::u16string_view text) { return WideToUtf8(text); }
 
 bool IsLeadByte(char) { return false; }
 

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/CommandLine.h"
-#include "platform/win32_errors.h"
-#include "platform/win32_files.h"
-#include "platform/win32_services.h"
-#include "platform/win32_text.h"
+#include "platform/Ascii.h"
+#include "platform/windows/errors.h"
+#include "platform/windows/files.h"
+#include "platform/windows/services.h"
+#include "platform/windows/text.h"
 
 namespace zorbant::win32 {
 
@@ -33,8 +33,6 @@ std::wstring ProgramFileName() {
 }
 
 namespace {
-
-bool fail_next_job_assignment = false;
 
 // CreateProcessW's limit: 32,767 characters with the zero that ends them.
 constexpr std::size_t kCommandLineLimit = 32766;
@@ -127,13 +125,11 @@ bool IsOtherProgramFile(const std::string& name) {
   return !(IdOfName(path) == OwnFile());
 }
 
-// The file to start for the command line's program (the first of its
-// |words|): a name with a folder as it stands, a bare name by the search
-// above (".exe" added to a name without an extension); empty when none is
-// found.
-std::string ProgramToStart(const std::vector<std::string>& words) {
-  if (words.empty()) return std::string();
-  const std::string& program = words.front();
+// The file to start for |program|: a name with a folder as it stands, a
+// bare name by the search above (".exe" added to a name without an
+// extension); empty when none is found.
+std::string ProgramToStart(const std::string& program) {
+  if (program.empty()) return std::string();
   if (program.find_first_of("\\/:") != std::string::npos) return program;
   const std::string file = program.find('.') == std::string::npos ? program + ".exe" : program;
   for (const std::string& folder : ProgramFolders()) {
@@ -144,10 +140,11 @@ std::string ProgramToStart(const std::vector<std::string>& words) {
   return std::string();
 }
 
+// The name of an environment entry ("NAME=value"; a name may begin with
+// "="), upper-cased: the system finds variables in any letter case.
 std::wstring UpperName(const wchar_t* entry) {
   std::wstring name;
-  for (const wchar_t* c = entry; *c != L'\0' && (*c != L'=' || c == entry); ++c)
-    name.push_back(*c >= L'a' && *c <= L'z' ? static_cast<wchar_t>(*c - L'a' + L'A') : *c);
+  for (const wchar_t* c = entry; *c != L'\0' && (*c != L'=' || c == entry); ++c) name.push_back(UpperAscii(*c));
   return name;
 }
 
@@ -190,15 +187,6 @@ HANDLE KillOnCloseJob() {
   return job;
 }
 
-bool AssignToJob(HANDLE job, HANDLE process) {
-  if (fail_next_job_assignment) {
-    fail_next_job_assignment = false;
-    ::SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  return ::AssignProcessToJobObject(job, process) != FALSE;
-}
-
 void CloseProcess(PROCESS_INFORMATION& process) {
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
@@ -218,24 +206,22 @@ bool FileId::operator==(const FileId& other) const {
          index_low == other.index_low;
 }
 
-void FailNextJobAssignment() { fail_next_job_assignment = true; }
-
-std::string FindProgram(const std::string& command_line) { return ProgramToStart(SplitCommandLine(command_line)); }
+std::string FindProgram(const std::string& program) { return ProgramToStart(program); }
 
 bool SameFile(const std::string& a, const std::string& b) {
   return IdOfName(SystemPath(a)) == IdOfName(SystemPath(b));
 }
 
-ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_window) {
+ProcessOutcome RunAndWait(const std::string& program, const std::string& command_line, std::uint16_t show_window,
+                          JobAssignment assign) {
   ProcessOutcome outcome;
-  // The command line's program alone: a name with a folder, or one bare
-  // name, ".exe" added when it has no extension.
-  const std::vector<std::string> words = SplitCommandLine(command_line);
-  if (!words.empty()) outcome.looked_for = {words.front()};
+  // The program alone: a name with a folder, or one bare name, ".exe" added
+  // when it has no extension.
+  if (!program.empty()) outcome.looked_for = {program};
   outcome.searched = "the program's own folder, the system folders and the folders of PATH";
-  const std::string program = ProgramToStart(words);
-  if (program.empty()) return outcome;
-  const std::wstring program_path = SystemPath(program);
+  const std::string file = ProgramToStart(program);
+  if (file.empty()) return outcome;
+  const std::wstring program_path = SystemPath(file);
   STARTUPINFOW startup;
   ::ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
@@ -243,7 +229,7 @@ ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_wi
   startup.wShowWindow = show_window;
   // CreateProcessW may write into the command line it is given.
   std::wstring line = WideOf(command_line);
-  outcome.program_file = program;
+  outcome.program_file = file;
   if (line.size() > kCommandLineLimit) {
     // Windows refuses it, or a system that takes it may cut it short: the
     // encoder would miss arguments, its file names among them.
@@ -269,7 +255,7 @@ ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_wi
     return outcome;
   }
   HANDLE job = KillOnCloseJob();
-  if (job != nullptr && !AssignToJob(job, process.hProcess)) {
+  if (job != nullptr && !assign(job, process.hProcess)) {
     // Before Windows 8 a process in a job (a ripper's) cannot be put into a
     // second one; outside the ripper's job, where it lets us, ours holds.
     // Failing that the encoder runs as it is: a track encoded matters more
@@ -277,7 +263,7 @@ ProcessOutcome RunAndWait(const std::string& command_line, std::uint16_t show_wi
     PROCESS_INFORMATION away;
     if (start(CREATE_BREAKAWAY_FROM_JOB, &away)) {
       // The one in our job runs; the other never ran a line of its own.
-      if (AssignToJob(job, away.hProcess)) std::swap(process, away);
+      if (assign(job, away.hProcess)) std::swap(process, away);
       EndProcess(away);
     }
   }

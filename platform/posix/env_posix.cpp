@@ -22,8 +22,8 @@
 #include <utility>
 
 #include "platform/Env.h"
-#include "platform/Utf8CodePage.h"
-#include "platform/posix_testing.h"
+#include "platform/posix/env_posix.h"
+#include "utf8/UTF8Lib.h"
 
 namespace zorbant {
 namespace {
@@ -309,8 +309,6 @@ std::vector<char*> ChildEnvironment(std::string& mark) {
 // The requests to end the program that are passed on to the encoder.
 constexpr int kPassedOnSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-int fail_next_wait = 0;  // FailNextWait
-
 volatile sig_atomic_t g_child = 0;     // the encoder's pid while it runs
 volatile sig_atomic_t g_end_signal = 0;  // the request that came meanwhile
 // We and the encoder are the terminal's foreground group: what the terminal
@@ -470,6 +468,8 @@ locale_t NumericLocale() {
 
 class PosixEnv final : public Env {
  public:
+  explicit PosixEnv(posix::WaitForChild wait) : wait_(wait) {}
+
   Status OpenExisting(const std::string& name, FileAccess access,
                       std::unique_ptr<File>* file) override {
     return OpenFd(name, access == FileAccess::kReadWrite ? O_RDWR : O_RDONLY, file);
@@ -572,8 +572,8 @@ class PosixEnv final : public Env {
   }
 
   // The code page of a POSIX system is UTF-8.
-  std::u16string CodePageToWide(std::string_view text) override { return DecodeUtf8Strict(text); }
-  std::string WideToCodePage(std::u16string_view text) override { return EncodeUtf8Strict(text); }
+  std::u16string CodePageToWide(std::string_view text) override { return Utf8ToWide(text); }
+  std::string WideToCodePage(std::u16string_view text) override { return WideToUtf8(text); }
 
   // Empty ones included: the encoder gets its arguments as given.
   std::vector<std::string> Arguments(int argc, char** argv) override {
@@ -679,7 +679,8 @@ class PosixEnv final : public Env {
 
     std::string mark;
     const std::vector<char*> envp = ChildEnvironment(mark);
-    // Held, a request kept since belongs to this run; else none can be.
+    // While requests are held, one kept since belongs to this run; else
+    // none has come yet.
     if (!holding_) g_end_signal = 0;
     g_in_foreground = InTerminalForeground() ? 1 : 0;
     int exec_error = 0;
@@ -694,7 +695,7 @@ class PosixEnv final : public Env {
       sigfillset(&all);
       ::sigprocmask(SIG_BLOCK, &all, &old_mask);
       SignalsPassedOn passed_on;
-      // A request that came before is the answer already: nothing starts.
+      // A request to end that came before ends the run: no encoder starts.
       pid = g_end_signal != 0 ? 0
                               : StartChild(program.c_str(), argv.data(), envp.data(), passed_on, restore_sigpipe_,
                                            old_mask, &exec_error);
@@ -702,15 +703,14 @@ class PosixEnv final : public Env {
       if (pid > 0 && exec_error == 0) g_child = pid;
       ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
       if (pid > 0) {
-        while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        while ((waited = wait_(pid, &status, 0)) < 0 && errno == EINTR) {
         }
         if (waited != pid) wait_error = waited < 0 ? errno : ECHILD;
-        if (fail_next_wait != 0) wait_error = std::exchange(fail_next_wait, 0);
       }
       g_child = 0;
     }
     outcome.program_file = program;
-    // A request to end came while the encoder ran: it has had it.
+    // A request to end came: the encoder had it passed on, or never started.
     if (g_end_signal != 0) {
       outcome.end_request = g_end_signal;
       return outcome;
@@ -819,6 +819,7 @@ class PosixEnv final : public Env {
     if (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) ReadStdinByte(&c);
   }
 
+  const posix::WaitForChild wait_;
   bool restore_sigpipe_ = false;
   bool holding_ = false;
   struct sigaction held_previous_[kPassedOnCount] = {};
@@ -828,14 +829,10 @@ class PosixEnv final : public Env {
 }  // namespace
 
 Env* Env::Default() {
-  static PosixEnv* env = new PosixEnv;
+  static PosixEnv* env = new PosixEnv(::waitpid);
   return env;
 }
 
-namespace posix {
-
-void FailNextWait(int error) { fail_next_wait = error; }
-
-}  // namespace posix
+std::unique_ptr<Env> posix::NewEnvWaitingBy(WaitForChild wait) { return std::make_unique<PosixEnv>(wait); }
 
 }  // namespace zorbant

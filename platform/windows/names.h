@@ -1,5 +1,5 @@
 // Win32 names as places: what a name is, and whether two name one place.
-// Names are WTF-8 (win32_text.h).
+// Names are WTF-8 (text.h).
 #pragma once
 
 #include <string>

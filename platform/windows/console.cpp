@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/win32_errors.h"
-#include "platform/win32_files.h"
-#include "platform/win32_services.h"
-#include "platform/win32_text.h"
+#include "platform/windows/errors.h"
+#include "platform/windows/files.h"
+#include "platform/windows/services.h"
+#include "platform/windows/text.h"
 
 namespace zorbant::win32 {
 namespace {

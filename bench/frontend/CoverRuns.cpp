@@ -27,6 +27,7 @@
 
 #include "bench/KernelCopy.h"
 #include "bench/Quantile.h"
+#include "bench/frontend/BenchFolders.h"
 #include "bench/frontend/TimedRun.h"
 
 namespace {
@@ -134,15 +135,9 @@ struct Pair {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/zorbant-covers-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  const std::string root = pattern;
-  const std::string bin = root + "/bin", work = root + "/work";
-  std::filesystem::create_directory(bin);
-  std::filesystem::create_directory(work);
-  std::filesystem::copy_file(STAND_IN_EXE, bin + "/mppenc.exe");
-  std::string path_var = "PATH=" + bin;
+  const zorbant::bench::BenchFolders folders = zorbant::bench::MakeBenchFolders("zorbant-covers", STAND_IN_EXE);
+  const std::string& work = folders.work;
+  std::string path_var = "PATH=" + folders.bin;
   std::vector<char*> env{path_var.data(), nullptr};
   const std::vector<std::string> text = {"Artist=Sigur Ros", "Title=Svefn-g-englar", "Year=1999"};
 
@@ -196,6 +191,6 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("\ngoals: with/(w/o+f) at most 1.2; the peak with the cover within 2 MiB of the one without\n");
-  std::filesystem::remove_all(root);
+  std::filesystem::remove_all(folders.root);
   return 0;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/Quantile.h"
+#include "bench/frontend/BenchFolders.h"
 #include "bench/frontend/TimedRun.h"
 
 namespace {
@@ -59,35 +60,31 @@ std::size_t BaselineOf(const std::vector<Command>& commands, std::size_t k) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 500;
-  char pattern[] = "/tmp/zorbant-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  const std::string root = pattern;
-  const std::string bin = root + "/bin", work = root + "/work";
-  std::filesystem::create_directory(bin);
-  std::filesystem::create_directory(work);
-  std::filesystem::copy_file(STAND_IN_EXE, bin + "/mppenc.exe");
-  std::string path_var = "PATH=" + bin;
+  const zorbant::bench::BenchFolders folders = zorbant::bench::MakeBenchFolders("zorbant-bench", STAND_IN_EXE);
+  const std::string& work = folders.work;
+  const std::string& encoder = folders.encoder;
+  std::string path_var = "PATH=" + folders.bin;
   std::string content = "STAND_IN_CONTENT=" + std::string(64 * 1024, 'a');  // a short track's worth of header
   std::vector<char*> env{path_var.data(), content.data(), nullptr};
 
   const char* program = std::getenv("ZORBANT_PROGRAM");
   const std::string zorbant = program != nullptr ? program : ZORBANT_EXE;
   std::vector<Command> commands{
-      {"encoder alone", bin + "/mppenc.exe", {"in.wav", "out.mpc"}},
+      {"encoder alone", encoder, {"in.wav", "out.mpc"}},
       {"static C spawn, wait, tag", SPAWN_FLOOR_EXE,
-       {bin + "/mppenc.exe", "in.wav", "out.mpc", "--tags2", "Artist=Someone", "Title=Something",
+       {encoder, "in.wav", "out.mpc", "--tags2", "Artist=Someone", "Title=Something",
         "Album=Some album", "Year=2002", "Track=1"}},
       {"zorbant, --tags2", zorbant,
        {"in.wav", "out.mpc", "--tags2", "Artist=Someone", "Title=Something", "Album=Some album", "Year=2002",
         "Track=1"}},
       {"zorbant, no tag option", zorbant, {"in.wav", "out.mpc"}},
       {"static C, new output", SPAWN_FLOOR_EXE,
-       {bin + "/mppenc.exe", "in.wav", "new.mpc", "--tags2", "Artist=Someone", "Title=Something",
+       {encoder, "in.wav", "new.mpc", "--tags2", "Artist=Someone", "Title=Something",
         "Album=Some album", "Year=2002", "Track=1"}, true},
       {"zorbant, --tags2, new output", zorbant,
        {"in.wav", "new.mpc", "--tags2", "Artist=Someone", "Title=Something", "Album=Some album", "Year=2002",
         "Track=1"}, true},
-      {"encoder alone, output -", bin + "/mppenc.exe", {"in.wav", "-"}},
+      {"encoder alone, output -", encoder, {"in.wav", "-"}},
       {"zorbant, --tags2, output -", zorbant, {"in.wav", "-", "--tags2", "Artist=Someone", "Title=Something"}},
   };
   const char* baseline = std::getenv("ZORBANT_BASELINE");
@@ -115,7 +112,7 @@ int main(int argc, char** argv) {
       differences[k].push_back(round[k] - round[BaselineOf(commands, k)]);
     }
   }
-  std::filesystem::remove_all(root);
+  std::filesystem::remove_all(folders.root);
 
   std::printf("%d runs each, taking turns; wall-clock ms from spawn to exit\n\n", runs);
   std::printf("%-28s %9s %9s %9s %14s\n", "", "p10", "median", "p90", "median added");

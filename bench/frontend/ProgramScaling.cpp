@@ -27,6 +27,7 @@
 
 #include "apetag/ApeTag.h"
 #include "bench/Quantile.h"
+#include "bench/frontend/BenchFolders.h"
 #include "bench/frontend/TimedRun.h"
 
 namespace {
@@ -235,20 +236,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: program_scaling [items|rewrite|all] [rounds]\n");
     return 2;
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zorbant-scaling-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const zorbant::bench::BenchFolders folders = zorbant::bench::MakeBenchFolders("zorbant-scaling", STAND_IN_EXE);
   Setup setup;
-  setup.bin = pattern + "/bin";
-  setup.work = pattern + "/work";
-  std::filesystem::create_directory(setup.bin);
-  std::filesystem::create_directory(setup.work);
-  setup.encoder = setup.bin + "/mppenc.exe";
-  std::filesystem::copy_file(STAND_IN_EXE, setup.encoder);
+  setup.bin = folders.bin;
+  setup.work = folders.work;
+  setup.encoder = folders.encoder;
   if (const char* baseline = std::getenv("ZORBANT_BASELINE")) setup.baseline = baseline;
 
   if (what != "rewrite") Items(setup, rounds > 0 ? rounds : 100);
   if (what != "items") Rewrite(setup, rounds > 0 ? rounds : 20);
-  std::filesystem::remove_all(pattern);
+  std::filesystem::remove_all(folders.root);
   return 0;
 }

@@ -135,9 +135,6 @@ bool ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env,
 // key stands.
 bool SkipItem(TTagInput& input, std::int64_t& key_at, std::int64_t& key_size);
 void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& env);
-// The whole tag: header (Version 2000 or more), the items with a value,
-// footer.  Fills in TagSize, ItemCount and Flags of |block|.
-std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& env);
 
 // Keys are one key when their written forms (KeyAsWritten) differ in the
 // case of ASCII letters alone: a tag cannot hold both, and readers keep one.

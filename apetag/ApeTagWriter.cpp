@@ -261,14 +261,6 @@ void TakeValuesOutOf(TApeTagItems& items, const std::string& file_name, Env& env
 
 }  // namespace
 
-std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& env) {
-  const TTagBytes tag = AssembleTagBytes(block, items, env);
-  std::string out;
-  out.reserve(static_cast<std::size_t>(tag.size));
-  StreamTagBytes(tag, [&](std::string_view piece) { out.append(piece); });
-  return out;
-}
-
 void TApeTag::WriteToFile(const std::string& file_name) {
   TagAtEnd = true;
   if (Version == 0.0f) Version = 1.0f;

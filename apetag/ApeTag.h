@@ -124,16 +124,7 @@ TTagValue ValueOfItem(const TApeTagItem& item);
 // order.
 void MergeItems(TApeTag& into, const TApeTag& from);
 
-// Parts of the reader and the writer, open to tests.
-class TTagInput;
-// Reads one item; false, with the input anywhere, when the item would run
-// past the input's end.  With |left_in_file|, the file the input reads, a
-// large binary value stays there (TLargeValues::kLeftInFile).
-bool ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env,
-              const TFileRange* left_in_file = nullptr);
-// Steps over one item in the same way; |key_at| and |key_size| get where its
-// key stands.
-bool SkipItem(TTagInput& input, std::int64_t& key_at, std::int64_t& key_size);
+// One item as the writer lays it out, open to tests.
 void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& env);
 
 // Keys are one key when their written forms (KeyAsWritten) differ in the

@@ -161,8 +161,6 @@ TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env&
   TTagBytes tag;
   tag.pieces.emplace_back();
   tag.pieces.back().head.assign(header ? kBlockSize : 0, '\0');
-  // Summed in 64 bits: the values may add up to more than a size_t holds.
-  std::uint64_t items_size = 0;
   std::int32_t count = 0;
   // Room for the bytes at most, so that a tag of many items is laid out in
   // memory once: room not written takes no memory.
@@ -174,36 +172,34 @@ TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env&
   tag.pieces.back().head.reserve(room);
   for (const TApeTagItem& item : items) {
     if (!item.HasValue() || !IsKeyWritable(item.Key)) continue;
-    std::string& head = tag.pieces.back().head;
-    const std::size_t before = head.size();
-    const bool from_item = item.Binary && item.Bytes.size() >= kValueWrittenFromItem;
-    if (item.Binary && (from_item || !item.Rest.empty())) {
-      // A second copy of a cover would double the memory the write takes;
-      // one that is still in its file is copied from there.
-      const auto value_size = static_cast<std::uint64_t>(item.BinarySize());
-      AppendItemHead(head, item, value_size, version1);
-      if (from_item) {
-        tag.pieces.back().value = &item.Bytes;
-      } else {
-        head += item.Bytes;
-      }
-      if (!item.Rest.empty()) tag.pieces.back().in_file = &item.Rest;
-      items_size += head.size() - before + value_size - (from_item ? 0 : item.Bytes.size());
-      tag.pieces.emplace_back();
-      if (version1) {
-        tag.pieces.back().head.push_back('\0');
-        ++items_size;
-      }
-    } else {
-      WriteItem(head, item, version1, env);
-      items_size += head.size() - before;
-    }
     ++count;
+    std::string& head = tag.pieces.back().head;
+    const bool from_item = item.Binary && item.Bytes.size() >= kValueWrittenFromItem;
+    if (!item.Binary || (!from_item && item.Rest.empty())) {
+      WriteItem(head, item, version1, env);
+      continue;
+    }
+    // A second copy of a cover would double the memory the write takes;
+    // one that is still in its file is copied from there.
+    AppendItemHead(head, item, static_cast<std::uint64_t>(item.BinarySize()), version1);
+    if (from_item) {
+      tag.pieces.back().value = &item.Bytes;
+    } else {
+      head += item.Bytes;
+    }
+    if (!item.Rest.empty()) tag.pieces.back().in_file = &item.Rest;
+    tag.pieces.emplace_back();
+    if (version1) tag.pieces.back().head.push_back('\0');
   }
+  // Summed in 64 bits: the values may add up to more than a size_t holds.
+  for (const TTagBytes::Piece& piece : tag.pieces) {
+    tag.size += piece.head.size() + (piece.value != nullptr ? piece.value->size() : 0) +
+                (piece.in_file != nullptr ? static_cast<std::uint64_t>(piece.in_file->length) : 0);
+  }
+  tag.size += kBlockSize;  // the footer
   // A TagSize that its field cannot hold reads back as no tag, and the next
   // write would add a second one.
-  const std::uint64_t tag_size = items_size + kBlockSize;
-  tag.size = (header ? kBlockSize : 0) + tag_size;
+  const std::uint64_t tag_size = tag.size - (header ? kBlockSize : 0);
   if (!checked) return tag;
   if (tag_size > static_cast<std::uint64_t>(INT32_MAX)) {
     throw EFailure("The APE tag is too large", "its size would be " + std::to_string(tag_size) +

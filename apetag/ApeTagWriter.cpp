@@ -24,106 +24,6 @@ TApeTagHeader BlockFor(float version) {
 
 bool HasHeader(const TApeTagHeader& block) { return block.Version >= 2000; }
 
-// A whole tag as the pieces it is written in: bytes made for it, each
-// followed by a large value that stays in its item, and the part of a value
-// that stays in its file.
-struct TTagBytes {
-  struct Piece {
-    std::string head;
-    const std::string* value = nullptr;
-    const TFileRange* in_file = nullptr;
-  };
-  std::vector<Piece> pieces;
-  std::uint64_t size = 0;
-};
-
-// The new file: the old bytes from keep_from to place, the new tag, the old
-// bytes from after to size; and, for a rewrite, the new tag first as well.
-struct TNewLayout {
-  std::int64_t keep_from = 0, place = 0, after = 0, size = 0;
-};
-
-// Moves the file's old content out of the way under |old_name|: never over a
-// file of that name, which may be an earlier copy the user still needs.
-void MoveAside(Env& env, const std::string& name, const std::string& old_name) {
-  const Status status = env.Rename(name, old_name);
-  if (status.IsAlreadyExists()) {
-    throw EInOutError(status.code(), "Cannot rewrite " + name + ": " + old_name + " already exists");
-  }
-  Check(status);
-}
-
-TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env, bool checked = true);
-void WriteTagBytes(Env& env, File& file, const TTagBytes& tag);
-
-// Puts |old| back at |place| and cuts the file at its old length, through a
-// handle of its own: the one that failed may be gone.
-bool PutBackInPlace(Env& env, const std::string& name, std::int64_t place, const std::string& old) {
-  std::unique_ptr<File> file;
-  if (!env.OpenExisting(name, FileAccess::kReadWrite, &file).ok()) return false;
-  return file->Seek(place).ok() && file->Write(old.data(), old.size()).ok() && file->Truncate().ok() &&
-         file->Close().ok();
-}
-
-void WriteInPlace(Env& env, const std::string& name, std::unique_ptr<File> file, const TTagPlaces& places,
-                  const TNewLayout& layout, const TTagBytes& tag) {
-  // The restore data: the old tag and what stays after it, not the file.
-  const std::string old = BytesAt(*file, places, layout.place, layout.size - layout.place);
-  const std::string_view after = std::string_view(old).substr(static_cast<std::size_t>(layout.after - layout.place));
-  Check(file->Seek(layout.place));
-  try {
-    WriteTagBytes(env, *file, tag);
-    if (!after.empty()) Check(file->Write(after.data(), after.size()));
-    Check(file->Truncate());
-    Check(file->Close());
-  } catch (const EFailure& failure) {
-    file.reset();
-    if (PutBackInPlace(env, name, layout.place, old)) throw;
-    RethrowWithDetail(failure, "it could not be put back as it was");
-  }
-}
-
-void CopyPart(Env& env, File& from, std::int64_t begin, std::int64_t end, File& to) {
-  if (end > begin) Check(env.CopyRange(from, begin, end - begin, to));
-}
-
-// The file anew under its own name, its old content under NAME.old until
-// the new one is on disk.
-void Rewrite(Env& env, const std::string& name, const TNewLayout& layout, const TTagBytes& tag,
-             bool tag_at_start) {
-  const std::string old_name = name + ".old";
-  MoveAside(env, name, old_name);
-  bool created = false;
-  try {
-    std::unique_ptr<File> file;
-    // Created with the old file's protection: private audio is never
-    // readable by others, not even for a moment.
-    Check(env.CreateLike(name, old_name, &file));
-    created = true;
-    std::unique_ptr<File> old;
-    Check(env.OpenExisting(old_name, FileAccess::kReadOnly, &old));
-    if (tag_at_start) WriteTagBytes(env, *file, tag);
-    CopyPart(env, *old, layout.keep_from, layout.place, *file);
-    WriteTagBytes(env, *file, tag);
-    CopyPart(env, *old, layout.after, layout.size, *file);
-    Check(old->Close());
-    // The copy is the only whole content until the new file is on disk.
-    Check(file->Sync());
-    Check(file->Close());
-  } catch (const EFailure& failure) {
-    // Put the old file back under its name, in place of the part-written
-    // new one.
-    if (created) env.Delete(name);
-    if (env.Rename(old_name, name).ok()) throw;
-    RethrowWithDetail(failure, "its old content is in " + old_name);
-  }
-  env.Delete(old_name);  // a copy left behind costs nothing but space
-}
-
-}  // namespace
-
-namespace {
-
 // An item up to its value: the value's size (a version 1.0 value ends with
 // a zero byte, counted in it), the flags, the key and its zero byte.
 void AppendItemHead(std::string& out, const TApeTagItem& item, std::uint64_t value_size, bool version1) {
@@ -153,9 +53,22 @@ void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& en
 
 namespace {
 
+// A whole tag as the pieces it is written in: bytes made for it, each
+// followed by a large value that stays in its item, and the part of a value
+// that stays in its file.
+struct TTagBytes {
+  struct Piece {
+    std::string head;
+    const std::string* value = nullptr;
+    const TFileRange* in_file = nullptr;
+  };
+  std::vector<Piece> pieces;
+  std::uint64_t size = 0;
+};
+
 // With |checked| false a tag too large for its size field is assembled too,
 // for its size alone: its blocks are not filled in.
-TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env, bool checked) {
+TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env, bool checked = true) {
   const bool header = HasHeader(block);
   const bool version1 = IsVersion1Block(block.Version);
   TTagBytes tag;
@@ -253,6 +166,86 @@ void TakeValuesOutOf(TApeTagItems& items, const std::string& file_name, Env& env
     item.Bytes += ReadRange(item.Rest);
     item.Rest = TFileRange{};
   }
+}
+
+// The new file: the old bytes from keep_from to place, the new tag, the old
+// bytes from after to size; and, for a rewrite, the new tag first as well.
+struct TNewLayout {
+  std::int64_t keep_from = 0, place = 0, after = 0, size = 0;
+};
+
+// Moves the file's old content out of the way under |old_name|: never over a
+// file of that name, which may be an earlier copy the user still needs.
+void MoveAside(Env& env, const std::string& name, const std::string& old_name) {
+  const Status status = env.Rename(name, old_name);
+  if (status.IsAlreadyExists()) {
+    throw EInOutError(status.code(), "Cannot rewrite " + name + ": " + old_name + " already exists");
+  }
+  Check(status);
+}
+
+// Puts |old| back at |place| and cuts the file at its old length, through a
+// handle of its own: the one that failed may be gone.
+bool PutBackInPlace(Env& env, const std::string& name, std::int64_t place, const std::string& old) {
+  std::unique_ptr<File> file;
+  if (!env.OpenExisting(name, FileAccess::kReadWrite, &file).ok()) return false;
+  return file->Seek(place).ok() && file->Write(old.data(), old.size()).ok() && file->Truncate().ok() &&
+         file->Close().ok();
+}
+
+void WriteInPlace(Env& env, const std::string& name, std::unique_ptr<File> file, const TTagPlaces& places,
+                  const TNewLayout& layout, const TTagBytes& tag) {
+  // The restore data: the old tag and what stays after it, not the file.
+  const std::string old = BytesAt(*file, places, layout.place, layout.size - layout.place);
+  const std::string_view after = std::string_view(old).substr(static_cast<std::size_t>(layout.after - layout.place));
+  Check(file->Seek(layout.place));
+  try {
+    WriteTagBytes(env, *file, tag);
+    if (!after.empty()) Check(file->Write(after.data(), after.size()));
+    Check(file->Truncate());
+    Check(file->Close());
+  } catch (const EFailure& failure) {
+    file.reset();
+    if (PutBackInPlace(env, name, layout.place, old)) throw;
+    RethrowWithDetail(failure, "it could not be put back as it was");
+  }
+}
+
+void CopyPart(Env& env, File& from, std::int64_t begin, std::int64_t end, File& to) {
+  if (end > begin) Check(env.CopyRange(from, begin, end - begin, to));
+}
+
+// The file anew under its own name, its old content under NAME.old until
+// the new one is on disk.
+void Rewrite(Env& env, const std::string& name, const TNewLayout& layout, const TTagBytes& tag,
+             bool tag_at_start) {
+  const std::string old_name = name + ".old";
+  MoveAside(env, name, old_name);
+  bool created = false;
+  try {
+    std::unique_ptr<File> file;
+    // Created with the old file's protection: private audio is never
+    // readable by others, not even for a moment.
+    Check(env.CreateLike(name, old_name, &file));
+    created = true;
+    std::unique_ptr<File> old;
+    Check(env.OpenExisting(old_name, FileAccess::kReadOnly, &old));
+    if (tag_at_start) WriteTagBytes(env, *file, tag);
+    CopyPart(env, *old, layout.keep_from, layout.place, *file);
+    WriteTagBytes(env, *file, tag);
+    CopyPart(env, *old, layout.after, layout.size, *file);
+    Check(old->Close());
+    // The copy is the only whole content until the new file is on disk.
+    Check(file->Sync());
+    Check(file->Close());
+  } catch (const EFailure& failure) {
+    // Put the old file back under its name, in place of the part-written
+    // new one.
+    if (created) env.Delete(name);
+    if (env.Rename(old_name, name).ok()) throw;
+    RethrowWithDetail(failure, "its old content is in " + old_name);
+  }
+  env.Delete(old_name);  // a copy left behind costs nothing but space
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ enum class TLargeValues {
   // still holds the file keeps a rewrite from renaming it).
   kLeftInFile,
 };
+// The writer, for its part, writes a binary value of kLargeValue bytes or
+// more from where it is, never copied into the tag's bytes.
 constexpr std::int64_t kLargeValue = 64 * 1024;
 constexpr std::int64_t kLargeValueHead = 1024;
 

@@ -12,10 +12,6 @@
 namespace zorbant {
 namespace {
 
-// A binary value this large is written from its item, not copied into the
-// tag's bytes first.
-constexpr std::size_t kValueWrittenFromItem = 64 * 1024;
-
 TApeTagHeader BlockFor(float version) {
   TApeTagHeader block;
   block.Version = VersionToBlock(version);
@@ -69,6 +65,9 @@ struct TTagBytes {
 // With |checked| false a tag too large for its size field is assembled too,
 // for its size alone: its blocks are not filled in.
 TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env, bool checked = true) {
+  // A large binary value is written from its item, not copied into the
+  // tag's bytes first.
+  constexpr auto kLargeBytes = static_cast<std::size_t>(kLargeValue);
   const bool header = HasHeader(block);
   const bool version1 = IsVersion1Block(block.Version);
   TTagBytes tag;
@@ -80,14 +79,14 @@ TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env&
   std::size_t room = 2 * kBlockSize;
   for (const TApeTagItem& item : items) {
     room += 2 * sizeof(std::uint32_t) + item.Key.size() + 2 +
-            (item.Binary ? std::min(item.Bytes.size(), kValueWrittenFromItem) : 3 * item.Value.size());
+            (item.Binary ? std::min(item.Bytes.size(), kLargeBytes) : 3 * item.Value.size());
   }
   tag.pieces.back().head.reserve(room);
   for (const TApeTagItem& item : items) {
     if (!item.HasValue() || !IsKeyWritable(item.Key)) continue;
     ++count;
     std::string& head = tag.pieces.back().head;
-    const bool from_item = item.Binary && item.Bytes.size() >= kValueWrittenFromItem;
+    const bool from_item = item.Binary && item.Bytes.size() >= kLargeBytes;
     if (!item.Binary || (!from_item && item.Rest.empty())) {
       WriteItem(head, item, version1, env);
       continue;

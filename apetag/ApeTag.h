@@ -29,6 +29,8 @@ enum class TLargeValues {
   // still holds the file keeps a rewrite from renaming it).
   kLeftInFile,
 };
+// The writer, for its part, writes a binary value of kLargeValue bytes or
+// more from where it is, never copied into the tag's bytes.
 constexpr std::int64_t kLargeValue = 64 * 1024;
 constexpr std::int64_t kLargeValueHead = 1024;
 
@@ -124,20 +126,8 @@ TTagValue ValueOfItem(const TApeTagItem& item);
 // order.
 void MergeItems(TApeTag& into, const TApeTag& from);
 
-// Parts of the reader and the writer, open to tests.
-class TTagInput;
-// Reads one item; false, with the input anywhere, when the item would run
-// past the input's end.  With |left_in_file|, the file the input reads, a
-// large binary value stays there (TLargeValues::kLeftInFile).
-bool ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env,
-              const TFileRange* left_in_file = nullptr);
-// Steps over one item in the same way; |key_at| and |key_size| get where its
-// key stands.
-bool SkipItem(TTagInput& input, std::int64_t& key_at, std::int64_t& key_size);
+// One item as the writer lays it out, open to tests.
 void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& env);
-// The whole tag: header (Version 2000 or more), the items with a value,
-// footer.  Fills in TagSize, ItemCount and Flags of |block|.
-std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& env);
 
 // Keys are one key when their written forms (KeyAsWritten) differ in the
 // case of ASCII letters alone: a tag cannot hold both, and readers keep one.

@@ -44,21 +44,8 @@ TKeyIndex MergeEqualKeys(TApeTagItems& items) {
   return first;
 }
 
-}  // namespace
-
-bool SkipItem(TTagInput& input, std::int64_t& key_at, std::int64_t& key_size) {
-  if (input.Remaining() < kSizeAndFlags) return false;
-  const std::uint32_t size = input.ReadLE32();
-  input.ReadLE32();  // the flags
-  key_at = input.Position();
-  // No zero byte before the footer, or a value past it.
-  if (!input.SkipUntilZero()) return false;
-  key_size = input.Position() - 1 - key_at;
-  if (size > input.Remaining()) return false;
-  input.Skip(size);
-  return true;
-}
-
+// Reads one item as SkipItem steps over it.  With |left_in_file|, the file
+// the input reads, a large binary value stays there.
 bool ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env, const TFileRange* left_in_file) {
   if (input.Remaining() < kSizeAndFlags) return false;
   const std::uint32_t size = input.ReadLE32();
@@ -104,18 +91,10 @@ bool ReadItem(TTagInput& input, TApeTagItem& item, bool version1, Env& env, cons
   return true;
 }
 
+// Reads the items of |span| into |items|, as many as |span.count| says.
 void ReadItemsOf(File& file, const TTagPlaces& places, const TTagSpan& span, Env& env, TApeTagItems& items,
                  const TFileRange* left_in_file) {
-  std::unique_ptr<TTagInput> input;
-  if (span.items >= places.tail_at) {
-    const std::string_view held(places.tail_bytes);
-    input = std::make_unique<TTagInput>(held.substr(static_cast<std::size_t>(span.items - places.tail_at),
-                                                    static_cast<std::size_t>(span.items_end - span.items)),
-                                        span.items);
-  } else {
-    Check(file.Seek(span.items));
-    input = std::make_unique<TTagInput>(file, span.items, span.items_end);
-  }
+  const std::unique_ptr<TTagInput> input = InputOver(file, places, span.items, span.items_end);
   // Memory grows with the items actually read.
   items.reserve(static_cast<std::size_t>(std::min<std::int64_t>(span.count, kItemsReservedAtOnce)));
   const bool version1 = IsVersion1Block(span.block.Version);
@@ -125,6 +104,21 @@ void ReadItemsOf(File& file, const TTagPlaces& places, const TTagSpan& span, Env
       throw EInOutError(kReadBeyondEnd);  // changed meanwhile
     }
   }
+}
+
+}  // namespace
+
+bool SkipItem(TTagInput& input, std::int64_t& key_at, std::int64_t& key_size) {
+  if (input.Remaining() < kSizeAndFlags) return false;
+  const std::uint32_t size = input.ReadLE32();
+  input.ReadLE32();  // the flags
+  key_at = input.Position();
+  // No zero byte before the footer, or a value past it.
+  if (!input.SkipUntilZero()) return false;
+  key_size = input.Position() - 1 - key_at;
+  if (size > input.Remaining()) return false;
+  input.Skip(size);
+  return true;
 }
 
 void TApeTag::ReadFromFile(const std::string& file_name, TLargeValues large) {

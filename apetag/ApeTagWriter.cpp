@@ -12,10 +12,6 @@
 namespace zorbant {
 namespace {
 
-// A binary value this large is written from its item, not copied into the
-// tag's bytes first.
-constexpr std::size_t kValueWrittenFromItem = 64 * 1024;
-
 TApeTagHeader BlockFor(float version) {
   TApeTagHeader block;
   block.Version = VersionToBlock(version);
@@ -23,6 +19,35 @@ TApeTagHeader BlockFor(float version) {
 }
 
 bool HasHeader(const TApeTagHeader& block) { return block.Version >= 2000; }
+
+// An item up to its value: the value's size (a version 1.0 value ends with
+// a zero byte, counted in it), the flags, the key and its zero byte.
+void AppendItemHead(std::string& out, const TApeTagItem& item, std::uint64_t value_size, bool version1) {
+  std::uint32_t flags = 0;
+  if (!version1) {
+    if (item.ReadOnly) flags |= kItemReadOnly;
+    flags |= item.Binary ? kItemBinary : item.Locator ? kItemLocator : 0;
+  }
+  AppendLE32(out, static_cast<std::uint32_t>(value_size + (version1 ? 1 : 0)));
+  AppendLE32(out, flags);
+  out += KeyAsWritten(item.Key);
+  out.push_back('\0');
+}
+
+}  // namespace
+
+void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& env) {
+  const std::string converted = item.Binary ? std::string() : version1 ? env.WideToCodePage(item.Value)
+                                                                        : WideToUtf8(item.Value);
+  const std::string in_file = item.Binary ? ReadRange(item.Rest) : std::string();
+  const std::string& value = item.Binary ? item.Bytes : converted;
+  AppendItemHead(out, item, value.size() + in_file.size(), version1);
+  out += value;
+  out += in_file;
+  if (version1) out.push_back('\0');
+}
+
+namespace {
 
 // A whole tag as the pieces it is written in: bytes made for it, each
 // followed by a large value that stays in its item, and the part of a value
@@ -36,6 +61,111 @@ struct TTagBytes {
   std::vector<Piece> pieces;
   std::uint64_t size = 0;
 };
+
+// With |checked| false a tag too large for its size field is assembled too,
+// for its size alone: its blocks are not filled in.
+TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env, bool checked = true) {
+  // A large binary value is written from its item, not copied into the
+  // tag's bytes first.
+  constexpr auto kLargeBytes = static_cast<std::size_t>(kLargeValue);
+  const bool header = HasHeader(block);
+  const bool version1 = IsVersion1Block(block.Version);
+  TTagBytes tag;
+  tag.pieces.emplace_back();
+  tag.pieces.back().head.assign(header ? kBlockSize : 0, '\0');
+  std::int32_t count = 0;
+  // Room for the bytes at most, so that a tag of many items is laid out in
+  // memory once: room not written takes no memory.
+  std::size_t room = 2 * kBlockSize;
+  for (const TApeTagItem& item : items) {
+    room += 2 * sizeof(std::uint32_t) + item.Key.size() + 2 +
+            (item.Binary ? std::min(item.Bytes.size(), kLargeBytes) : 3 * item.Value.size());
+  }
+  tag.pieces.back().head.reserve(room);
+  for (const TApeTagItem& item : items) {
+    if (!item.HasValue() || !IsKeyWritable(item.Key)) continue;
+    ++count;
+    std::string& head = tag.pieces.back().head;
+    const bool from_item = item.Binary && item.Bytes.size() >= kLargeBytes;
+    if (!item.Binary || (!from_item && item.Rest.empty())) {
+      WriteItem(head, item, version1, env);
+      continue;
+    }
+    // A second copy of a cover would double the memory the write takes;
+    // one that is still in its file is copied from there.
+    AppendItemHead(head, item, static_cast<std::uint64_t>(item.BinarySize()), version1);
+    if (from_item) {
+      tag.pieces.back().value = &item.Bytes;
+    } else {
+      head += item.Bytes;
+    }
+    if (!item.Rest.empty()) tag.pieces.back().in_file = &item.Rest;
+    tag.pieces.emplace_back();
+    if (version1) tag.pieces.back().head.push_back('\0');
+  }
+  // Summed in 64 bits: the values may add up to more than a size_t holds.
+  for (const TTagBytes::Piece& piece : tag.pieces) {
+    tag.size += piece.head.size() + (piece.value != nullptr ? piece.value->size() : 0) +
+                (piece.in_file != nullptr ? static_cast<std::uint64_t>(piece.in_file->length) : 0);
+  }
+  tag.size += kBlockSize;  // the footer
+  // A TagSize that its field cannot hold reads back as no tag, and the next
+  // write would add a second one.
+  const std::uint64_t tag_size = tag.size - (header ? kBlockSize : 0);
+  if (!checked) return tag;
+  if (tag_size > static_cast<std::uint64_t>(INT32_MAX)) {
+    throw EFailure("The APE tag is too large", "its size would be " + std::to_string(tag_size) +
+                                                   " bytes; at most " + std::to_string(INT32_MAX) + " fit");
+  }
+  block.TagSize = static_cast<std::int32_t>(tag_size);
+  block.ItemCount = count;
+  block.Flags = header ? kFlagHasHeader : 0;
+  tag.pieces.back().head += EncodeBlock(block);
+  if (header) {
+    TApeTagHeader first = block;
+    first.Flags |= kFlagIsHeader;
+    tag.pieces.front().head.replace(0, kBlockSize, EncodeBlock(first));
+  }
+  return tag;
+}
+
+bool CanReadLastByte(const TFileRange& range) {
+  char last = 0;
+  return range.file->Seek(range.offset + range.length - 1).ok() && ReadFully(*range.file, &last, 1).ok();
+}
+
+void WriteTagBytes(Env& env, File& file, const TTagBytes& tag) {
+  for (const TTagBytes::Piece& piece : tag.pieces) {
+    if (!piece.head.empty()) Check(file.Write(piece.head.data(), piece.head.size()));
+    if (piece.value != nullptr) Check(file.Write(piece.value->data(), piece.value->size()));
+    if (const TFileRange* range = piece.in_file) {
+      const Status status = env.CopyRange(*range->file, range->offset, range->length, file);
+      // The copy does not tell which side failed; a source that cannot give
+      // its last byte (a file that has become shorter) is named.
+      if (!status.ok() && !CanReadLastByte(*range)) ThrowCopyFailure(*range, status);
+      Check(status);
+    }
+  }
+}
+
+void StreamTagBytes(const TTagBytes& tag, const std::function<void(std::string_view)>& sink) {
+  for (const TTagBytes::Piece& piece : tag.pieces) {
+    if (!piece.head.empty()) sink(piece.head);
+    if (piece.value != nullptr) sink(*piece.value);
+    if (piece.in_file != nullptr) ForEachPiece(*piece.in_file, sink);
+  }
+}
+
+// Takes the values that stay in |file_name| itself into memory: writing
+// there could overwrite them before they are copied, and the handle they
+// keep open would stop a rename on Windows.
+void TakeValuesOutOf(TApeTagItems& items, const std::string& file_name, Env& env) {
+  for (TApeTagItem& item : items) {
+    if (item.Rest.empty() || !env.SameFile(item.Rest.name, file_name)) continue;
+    item.Bytes += ReadRange(item.Rest);
+    item.Rest = TFileRange{};
+  }
+}
 
 // The new file: the old bytes from keep_from to place, the new tag, the old
 // bytes from after to size; and, for a rewrite, the new tag first as well.
@@ -52,9 +182,6 @@ void MoveAside(Env& env, const std::string& name, const std::string& old_name) {
   }
   Check(status);
 }
-
-TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env, bool checked = true);
-void WriteTagBytes(Env& env, File& file, const TTagBytes& tag);
 
 // Puts |old| back at |place| and cuts the file at its old length, through a
 // handle of its own: the one that failed may be gone.
@@ -121,153 +248,6 @@ void Rewrite(Env& env, const std::string& name, const TNewLayout& layout, const 
 }
 
 }  // namespace
-
-namespace {
-
-// An item up to its value: the value's size (a version 1.0 value ends with
-// a zero byte, counted in it), the flags, the key and its zero byte.
-void AppendItemHead(std::string& out, const TApeTagItem& item, std::uint64_t value_size, bool version1) {
-  std::uint32_t flags = 0;
-  if (!version1) {
-    if (item.ReadOnly) flags |= kItemReadOnly;
-    flags |= item.Binary ? kItemBinary : item.Locator ? kItemLocator : 0;
-  }
-  AppendLE32(out, static_cast<std::uint32_t>(value_size + (version1 ? 1 : 0)));
-  AppendLE32(out, flags);
-  out += KeyAsWritten(item.Key);
-  out.push_back('\0');
-}
-
-}  // namespace
-
-void WriteItem(std::string& out, const TApeTagItem& item, bool version1, Env& env) {
-  const std::string converted = item.Binary ? std::string() : version1 ? env.WideToCodePage(item.Value)
-                                                                        : WideToUtf8(item.Value);
-  const std::string in_file = item.Binary ? ReadRange(item.Rest) : std::string();
-  const std::string& value = item.Binary ? item.Bytes : converted;
-  AppendItemHead(out, item, value.size() + in_file.size(), version1);
-  out += value;
-  out += in_file;
-  if (version1) out.push_back('\0');
-}
-
-namespace {
-
-// With |checked| false a tag too large for its size field is assembled too,
-// for its size alone: its blocks are not filled in.
-TTagBytes AssembleTagBytes(TApeTagHeader& block, const TApeTagItems& items, Env& env, bool checked) {
-  const bool header = HasHeader(block);
-  const bool version1 = IsVersion1Block(block.Version);
-  TTagBytes tag;
-  tag.pieces.emplace_back();
-  tag.pieces.back().head.assign(header ? kBlockSize : 0, '\0');
-  // Summed in 64 bits: the values may add up to more than a size_t holds.
-  std::uint64_t items_size = 0;
-  std::int32_t count = 0;
-  // Room for the bytes at most, so that a tag of many items is laid out in
-  // memory once: room not written takes no memory.
-  std::size_t room = 2 * kBlockSize;
-  for (const TApeTagItem& item : items) {
-    room += 2 * sizeof(std::uint32_t) + item.Key.size() + 2 +
-            (item.Binary ? std::min(item.Bytes.size(), kValueWrittenFromItem) : 3 * item.Value.size());
-  }
-  tag.pieces.back().head.reserve(room);
-  for (const TApeTagItem& item : items) {
-    if (!item.HasValue() || !IsKeyWritable(item.Key)) continue;
-    std::string& head = tag.pieces.back().head;
-    const std::size_t before = head.size();
-    const bool from_item = item.Binary && item.Bytes.size() >= kValueWrittenFromItem;
-    if (item.Binary && (from_item || !item.Rest.empty())) {
-      // A second copy of a cover would double the memory the write takes;
-      // one that is still in its file is copied from there.
-      const auto value_size = static_cast<std::uint64_t>(item.BinarySize());
-      AppendItemHead(head, item, value_size, version1);
-      if (from_item) {
-        tag.pieces.back().value = &item.Bytes;
-      } else {
-        head += item.Bytes;
-      }
-      if (!item.Rest.empty()) tag.pieces.back().in_file = &item.Rest;
-      items_size += head.size() - before + value_size - (from_item ? 0 : item.Bytes.size());
-      tag.pieces.emplace_back();
-      if (version1) {
-        tag.pieces.back().head.push_back('\0');
-        ++items_size;
-      }
-    } else {
-      WriteItem(head, item, version1, env);
-      items_size += head.size() - before;
-    }
-    ++count;
-  }
-  // A TagSize that its field cannot hold reads back as no tag, and the next
-  // write would add a second one.
-  const std::uint64_t tag_size = items_size + kBlockSize;
-  tag.size = (header ? kBlockSize : 0) + tag_size;
-  if (!checked) return tag;
-  if (tag_size > static_cast<std::uint64_t>(INT32_MAX)) {
-    throw EFailure("The APE tag is too large", "its size would be " + std::to_string(tag_size) +
-                                                   " bytes; at most " + std::to_string(INT32_MAX) + " fit");
-  }
-  block.TagSize = static_cast<std::int32_t>(tag_size);
-  block.ItemCount = count;
-  block.Flags = header ? kFlagHasHeader : 0;
-  tag.pieces.back().head += EncodeBlock(block);
-  if (header) {
-    TApeTagHeader first = block;
-    first.Flags |= kFlagIsHeader;
-    tag.pieces.front().head.replace(0, kBlockSize, EncodeBlock(first));
-  }
-  return tag;
-}
-
-bool CanReadLastByte(const TFileRange& range) {
-  char last = 0;
-  return range.file->Seek(range.offset + range.length - 1).ok() && ReadFully(*range.file, &last, 1).ok();
-}
-
-void WriteTagBytes(Env& env, File& file, const TTagBytes& tag) {
-  for (const TTagBytes::Piece& piece : tag.pieces) {
-    if (!piece.head.empty()) Check(file.Write(piece.head.data(), piece.head.size()));
-    if (piece.value != nullptr) Check(file.Write(piece.value->data(), piece.value->size()));
-    if (const TFileRange* range = piece.in_file) {
-      const Status status = env.CopyRange(*range->file, range->offset, range->length, file);
-      // The copy does not tell which side failed; a source that cannot give
-      // its last byte (a file that has become shorter) is named.
-      if (!status.ok() && !CanReadLastByte(*range)) ThrowCopyFailure(*range, status);
-      Check(status);
-    }
-  }
-}
-
-void StreamTagBytes(const TTagBytes& tag, const std::function<void(std::string_view)>& sink) {
-  for (const TTagBytes::Piece& piece : tag.pieces) {
-    if (!piece.head.empty()) sink(piece.head);
-    if (piece.value != nullptr) sink(*piece.value);
-    if (piece.in_file != nullptr) ForEachPiece(*piece.in_file, sink);
-  }
-}
-
-// Takes the values that stay in |file_name| itself into memory: writing
-// there could overwrite them before they are copied, and the handle they
-// keep open would stop a rename on Windows.
-void TakeValuesOutOf(TApeTagItems& items, const std::string& file_name, Env& env) {
-  for (TApeTagItem& item : items) {
-    if (item.Rest.empty() || !env.SameFile(item.Rest.name, file_name)) continue;
-    item.Bytes += ReadRange(item.Rest);
-    item.Rest = TFileRange{};
-  }
-}
-
-}  // namespace
-
-std::string AssembleTag(TApeTagHeader& block, const TApeTagItems& items, Env& env) {
-  const TTagBytes tag = AssembleTagBytes(block, items, env);
-  std::string out;
-  out.reserve(static_cast<std::size_t>(tag.size));
-  StreamTagBytes(tag, [&](std::string_view piece) { out.append(piece); });
-  return out;
-}
 
 void TApeTag::WriteToFile(const std::string& file_name) {
   TagAtEnd = true;

@@ -12,11 +12,9 @@
 #include "apetag/ApeTagItem.h"
 
 namespace zorbant {
+
 // A hash of MatchForm(key), made without it (TagKeys.cpp).
 std::uint32_t MatchHash(const std::string& key);
-}  // namespace zorbant
-
-namespace zorbant {
 
 class TKeyIndex {
  public:

@@ -30,17 +30,6 @@ TApeTagHeader BlockAt(File& file, const TTagPlaces& places, std::int64_t at) {
 
 bool IsHeaderBlock(const TApeTagHeader& block) { return IsTagBlock(block) && (block.Flags & kFlagIsHeader) != 0; }
 
-// An input over [from, to): from memory when the bytes are there.
-std::unique_ptr<TTagInput> InputOver(File& file, const TTagPlaces& places, std::int64_t from, std::int64_t to) {
-  if (from >= places.tail_at) {
-    const std::string_view held(places.tail_bytes);
-    return std::make_unique<TTagInput>(
-        held.substr(static_cast<std::size_t>(from - places.tail_at), static_cast<std::size_t>(to - from)), from);
-  }
-  Check(file.Seek(from));
-  return std::make_unique<TTagInput>(file, from, to);
-}
-
 // Steps over the items of |span|'s item area and settles how many can be
 // read and whether it is taken.
 void WalkItems(File& file, const TTagPlaces& places, TTagSpan& span) {
@@ -142,6 +131,16 @@ std::int64_t TailOf(File& file, const TTagPlaces& places) {
 }
 
 }  // namespace
+
+std::unique_ptr<TTagInput> InputOver(File& file, const TTagPlaces& places, std::int64_t from, std::int64_t to) {
+  if (from >= places.tail_at) {
+    const std::string_view held(places.tail_bytes);
+    return std::make_unique<TTagInput>(
+        held.substr(static_cast<std::size_t>(from - places.tail_at), static_cast<std::size_t>(to - from)), from);
+  }
+  Check(file.Seek(from));
+  return std::make_unique<TTagInput>(file, from, to);
+}
 
 std::string BytesAt(File& file, const TTagPlaces& places, std::int64_t at, std::int64_t n) {
   if (at >= places.tail_at && at + n <= places.size) {

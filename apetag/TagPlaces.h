@@ -24,10 +24,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "apetag/ApeTagHeader.h"
-#include "apetag/ApeTagItem.h"
 #include "platform/Env.h"
 
 namespace zorbant {
@@ -70,10 +70,13 @@ TTagPlaces LocateTags(File& file);
 // |n| bytes at |at|, from the bytes LocateTags kept or else from the file.
 std::string BytesAt(File& file, const TTagPlaces& places, std::int64_t at, std::int64_t n);
 
-// Reads the items of |span| into |items|, as many as |span.count| says.
-// With |left_in_file| (|file| itself, as a range's file and name), large
-// binary values stay there.
-void ReadItemsOf(File& file, const TTagPlaces& places, const TTagSpan& span, Env& env, TApeTagItems& items,
-                 const TFileRange* left_in_file = nullptr);
+// An input over the bytes [from, to) of |file|: from the bytes LocateTags
+// kept when they are there.
+std::unique_ptr<TTagInput> InputOver(File& file, const TTagPlaces& places, std::int64_t from, std::int64_t to);
+
+// Steps over one item (ApeTagReader.cpp); false, with the input anywhere,
+// when the item would run past the input's end.  |key_at| and |key_size|
+// get where its key stands.
+bool SkipItem(TTagInput& input, std::int64_t& key_at, std::int64_t& key_size);
 
 }  // namespace zorbant

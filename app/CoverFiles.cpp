@@ -17,7 +17,8 @@ constexpr char kFromFile = '@';
 // "Left out of the tag: key "Cover Art (Front)", file "C:\Temp\cover.jpg":
 // there is no such file."
 std::string LeftOutLine(const std::string& key, const std::string& file, const std::string& why) {
-  return "Left out of the tag: key \"" + KeyAsWritten(key) + "\", file \"" + OnOneLine(file) + "\": " + why + ".";
+  return std::string(kLeftOutOfTheTag) + "key \"" + KeyAsWritten(key) + "\", file \"" + OnOneLine(file) + "\": " + why +
+         ".";
 }
 
 std::string WhyNot(const TFileValue& value, const std::string& file, Env& env) {

@@ -11,7 +11,8 @@ bool IsApeInput(const TRunState& state) { return UpperAscii(GetFileExtension(sta
 std::string DamagedTagLine(const std::string& file, const TApeTag& tag) {
   if (tag.Damage.empty()) return std::string();
   const char* what = tag.Exists ? " from the damaged one on" : "";
-  return "Left out of the tag: the items of " + file + what + ": its APE tag is damaged (" + tag.Damage + ").";
+  return std::string(kLeftOutOfTheTag) + "the items of " + file + what + ": its APE tag is damaged (" + tag.Damage +
+         ").";
 }
 
 std::string DamagedSourceTagLine(const TRunState& state) {

@@ -153,7 +153,7 @@ void RunEncoderOnNamesItTakes(Env& env, const TRunState& state) {
     channel.Close();
   }
   try {
-    RunEncoder(env, names.Command, kHideWindow, state.EncoderFile);
+    RunEncoder(env, names.Command, state.EncoderFile);
     if (!names.Written.empty() && env.Exists(names.Written)) {
       CheckAbout(env.Rename(names.Written, names.Output), names.Output);
     }

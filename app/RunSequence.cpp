@@ -176,7 +176,7 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
   try {
     MakeWayForTheEncoder(state, rerip, channel);
     held.Check();
-    RunEncoderOnNamesItTakes(env, state);
+    RunEncoderOnNamesItTakes(env, state, channel);
     rerip.TakeWhatTheEncoderWrote();
     if (!rerip.Encoded()) SettleNoOutput(state, env, rerip);
     if (HasTagOption(state)) {

@@ -13,11 +13,14 @@ namespace {
 
 constexpr std::string_view kCoverKeyStart = "COVER ART (";
 constexpr char kFromFile = '@';
+// The largest picture taken: larger ones are no cover a player shows.
+constexpr std::int64_t kLargestCover = 64 << 20;
 
 // "Left out of the tag: key "Cover Art (Front)", file "C:\Temp\cover.jpg":
 // there is no such file."
 std::string LeftOutLine(const std::string& key, const std::string& file, const std::string& why) {
-  return "Left out of the tag: key \"" + KeyAsWritten(key) + "\", file \"" + OnOneLine(file) + "\": " + why + ".";
+  return std::string(kLeftOutOfTheTag) + "key \"" + KeyAsWritten(key) + "\", file \"" + OnOneLine(file) + "\": " + why +
+         ".";
 }
 
 std::string WhyNot(const TFileValue& value, const std::string& file, Env& env) {
@@ -38,14 +41,13 @@ std::string WhyNot(const TFileValue& value, const std::string& file, Env& env) {
     case TFileValueFault::kEmpty:
       return "it is empty";
     case TFileValueFault::kTooLarge:
-      return "it is larger than 64 MiB (" + std::to_string(value.size) + " bytes)";
+      return "it is larger than " + std::to_string(kLargestCover >> 20) + " MiB (" + std::to_string(value.size) +
+             " bytes)";
     case TFileValueFault::kNone:
       break;
   }
   return std::string();
 }
-
-}  // namespace
 
 // Every item of a command line passes here: no copy of its key.
 bool IsCoverKey(const std::string& key) {
@@ -55,6 +57,8 @@ bool IsCoverKey(const std::string& key) {
   }
   return true;
 }
+
+}  // namespace
 
 void NoteCoverFile(TRunState& state, const std::string& key, const std::string& value) {
   if (IsCoverKey(key) && !value.empty() && value[0] == kFromFile) {

@@ -6,18 +6,12 @@
 // tag is written, and the run's result does not change.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "app/ReportChannel.h"
 #include "app/RunState.h"
 
 namespace zorbant {
-
-// The largest picture taken: larger ones are no cover a player shows.
-constexpr std::int64_t kLargestCover = 64 << 20;
-
-bool IsCoverKey(const std::string& key);
 
 // Notes a tag item of the command line: a cover from a file, or, for any
 // other value, no cover under that key (a later pair replaces an earlier).

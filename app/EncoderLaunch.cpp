@@ -1,5 +1,7 @@
 #include "app/EncoderLaunch.h"
 
+#include <cstdint>
+
 #include "app/RunState.h"
 #include "app/Texts.h"
 #include "platform/Failure.h"
@@ -13,12 +15,15 @@ std::vector<std::string> ProgramNames(const std::string& program) {
   return {program};
 }
 
-ProcessLaunch LaunchOf(const TEncoderCommand& command, std::uint16_t show_window) {
+// How the encoder's window is shown: not at all.
+constexpr std::uint16_t kHideWindow = 0;
+
+ProcessLaunch LaunchOf(const TEncoderCommand& command) {
   ProcessLaunch launch;
   launch.arguments = command.Words();
   launch.plain_arguments = command.PlainWords();
   launch.program_names = ProgramNames(command.Program);
-  launch.show_window = show_window;
+  launch.show_window = kHideWindow;
   return launch;
 }
 
@@ -39,7 +44,7 @@ std::string EncoderNotStartedMessage(const std::vector<std::string>& names, cons
 }  // namespace
 
 ProgramSearch FindEncoder(Env& env, const TEncoderCommand& command) {
-  return env.FindProgram(LaunchOf(command, kHideWindow));
+  return env.FindProgram(LaunchOf(command));
 }
 
 std::string PassedOverLine(const ProgramSearch& search) {
@@ -48,9 +53,8 @@ std::string PassedOverLine(const ProgramSearch& search) {
          EInOutError(search.unusable).what() + "; " + search.file + std::string(kRunsInstead);
 }
 
-void RunEncoder(Env& env, const TEncoderCommand& command, std::uint16_t show_window,
-                const std::string& encoder_file) {
-  ProcessLaunch launch = LaunchOf(command, show_window);
+void RunEncoder(Env& env, const TEncoderCommand& command, const std::string& encoder_file) {
+  ProcessLaunch launch = LaunchOf(command);
   launch.program_file = encoder_file;
   const ProcessOutcome outcome = env.RunAndWait(launch);
   if (outcome.end_request != 0) throw TEndRequest{outcome.end_request};

@@ -1,7 +1,6 @@
 // Starting the encoder and waiting for it.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "app/EncoderCommand.h"
@@ -16,9 +15,6 @@ struct TEndRequest {
   int request;
 };
 
-// How the encoder's window is shown: not at all.
-inline constexpr std::uint16_t kHideWindow = 0;
-
 // The file that RunEncoder would start for |command|, and one it would
 // pass over as it cannot be run.  The encoder's name is also looked up as
 // the names it has on other systems.
@@ -27,12 +23,11 @@ ProgramSearch FindEncoder(Env& env, const TEncoderCommand& command);
 // The line that tells of an encoder file passed over; empty when none was.
 std::string PassedOverLine(const ProgramSearch& search);
 
-// Runs |command| and waits for it; a failure when it could not be started
+// Runs |command|, its window hidden, and waits for it; a failure when it could not be started
 // (its command line too long for the system included), ended with an exit
 // code other than 0 or by a signal, or its end could not be told;
 // TEndRequest for a request to end.  |encoder_file| is FindEncoder's answer
 // when it was asked already.
-void RunEncoder(Env& env, const TEncoderCommand& command, std::uint16_t show_window,
-                const std::string& encoder_file = std::string());
+void RunEncoder(Env& env, const TEncoderCommand& command, const std::string& encoder_file);
 
 }  // namespace zorbant

@@ -7,7 +7,6 @@
 #include "app/EncoderLaunch.h"
 #include "app/FailurePath.h"
 #include "app/FileNames.h"
-#include "app/ReportChannel.h"
 #include "app/Texts.h"
 
 namespace zorbant {
@@ -143,17 +142,16 @@ TEncoderNames NamesTheEncoderTakes(Env& env, const TRunState& state) {
 
 std::string UntakableNameLine(const std::string& name) { return std::string(kUntakableName) + name; }
 
-void RunEncoderOnNamesItTakes(Env& env, const TRunState& state) {
+void RunEncoderOnNamesItTakes(Env& env, const TRunState& state, TReportChannel& channel) {
   const TEncoderNames names = NamesTheEncoderTakes(env, state);
   if (!names.Untakable.empty()) {
     // Where the report went, before the encoder appends to it.
-    TReportChannel channel(env, state.ConsoleOk);
-    if (!state.LogFileName.empty()) channel.OpenLog(state.LogFileName);
+    channel.Reopen();
     for (const std::string& name : names.Untakable) channel.WriteLine(UntakableNameLine(name));
-    channel.Close();
+    if (!state.LogFileName.empty()) channel.Close();
   }
   try {
-    RunEncoder(env, names.Command, kHideWindow, state.EncoderFile);
+    RunEncoder(env, names.Command, state.EncoderFile);
     if (!names.Written.empty() && env.Exists(names.Written)) {
       CheckAbout(env.Rename(names.Written, names.Output), names.Output);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/EncoderCommand.h"
+#include "app/ReportChannel.h"
 #include "app/RunState.h"
 #include "platform/Env.h"
 
@@ -36,9 +37,10 @@ TEncoderNames NamesTheEncoderTakes(Env& env, const TRunState& state);
 std::string UntakableNameLine(const std::string& name);
 
 // Runs the encoder (RunEncoder) on the names it takes.  First a line for
-// each name that it may not take goes where the report goes; once it has
-// ended well, the file it wrote under a name of this run's own gets the
+// each name that it may not take goes where the report goes, on |channel|
+// (a log is closed again, as the encoder appends to it); once the encoder
+// has ended well, the file it wrote under a name of this run's own gets the
 // output's name.  When it fails, that file goes.
-void RunEncoderOnNamesItTakes(Env& env, const TRunState& state);
+void RunEncoderOnNamesItTakes(Env& env, const TRunState& state, TReportChannel& channel);
 
 }  // namespace zorbant

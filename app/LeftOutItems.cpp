@@ -49,11 +49,11 @@ std::string LeftOutItemLine(const TApeTag& tag, std::int32_t index) {
   }
   const std::string text =
       OnOneLine(ReportValueText(ValueOfItem(tag.Items[static_cast<std::size_t>(index)]), tag.env()));
-  return "Left out of the tag: key \"" + key + "\" " + why + ", value \"" + text + "\". " + hint;
+  return std::string(kLeftOutOfTheTag) + "key \"" + key + "\" " + why + ", value \"" + text + "\". " + hint;
 }
 
 std::string LooseWordsLine(const std::vector<std::string>& words, bool misplaced, std::string_view tag_option) {
-  std::string line = "Left out of the tag: words without a key: ";
+  std::string line = std::string(kLeftOutOfTheTag) + "words without a key: ";
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) line += ", ";
     line += '"';
@@ -72,7 +72,7 @@ std::string LooseWordsLine(const std::vector<std::string>& words, bool misplaced
 }
 
 std::string KeylessValueLine(const std::string& value) {
-  return "Left out of the tag: key \"\" is empty, value \"" + OnOneLine(value) + "\". " + kNameHint;
+  return std::string(kLeftOutOfTheTag) + "key \"\" is empty, value \"" + OnOneLine(value) + "\". " + kNameHint;
 }
 
 void WarnOfLeftOutItems(const TApeTag& tag, const TKeylessItems& keyless, TReportChannel& channel) {

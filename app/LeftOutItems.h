@@ -11,6 +11,9 @@
 
 namespace zorbant {
 
+// Every line that tells what the tag leaves out begins so.
+inline constexpr std::string_view kLeftOutOfTheTag = "Left out of the tag: ";
+
 // |text| for one line, whatever line ends it holds.
 std::string OnOneLine(std::string text);
 

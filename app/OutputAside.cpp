@@ -9,6 +9,13 @@ constexpr char kAsideSuffix[] = ".zorbant-old";
 constexpr char kFolderNotWritable[] = "the folder may not be written";
 constexpr char kIsFolder[] = "it is a folder";
 
+// The failure |why| about |name|, |otherwise| its reason where the system
+// gives none.
+[[noreturn]] void ThrowWithReason(const Status& why, std::string_view otherwise, const std::string& name) {
+  ThrowAbout(EInOutError(why.code(), why.Message(), std::string(why.Reason().empty() ? otherwise : why.Reason())),
+             name);
+}
+
 }  // namespace
 
 std::string AsideName(const std::string& name, int n) {
@@ -37,10 +44,7 @@ TOutputAside::TOutputAside(Env& env, const std::string& name, bool certain) : en
     std::unique_ptr<File> folder;
     Status why = env_.OpenExisting(file_, FileAccess::kReadWrite, &folder);
     if (why.ok()) why = Status::Error(kAccessDenied);
-    const EInOutError failure(why);
-    ThrowAbout(EInOutError(failure.ErrorCode(), failure.BareMessage(),
-                           failure.Detail().empty() ? kIsFolder : failure.Detail()),
-               name_);
+    ThrowWithReason(why, kIsFolder, name_);
   }
   // A device under the name would stay renamed: the delete that ends a
   // re-rip takes files only.
@@ -57,10 +61,7 @@ TOutputAside::TOutputAside(Env& env, const std::string& name, bool certain) : en
     if (!moved.IsAlreadyExists()) {
       if (!certain) return;
       // A folder that may not be written, a file held open.
-      const EInOutError failure(moved);
-      std::string detail = failure.Detail();
-      if (detail.empty() && moved.code() == kAccessDenied) detail = kFolderNotWritable;
-      ThrowAbout(EInOutError(failure.ErrorCode(), failure.BareMessage(), detail), name_);
+      ThrowWithReason(moved, moved.code() == kAccessDenied ? kFolderNotWritable : "", name_);
     }
     earlier_.push_back(aside);
   }

@@ -65,7 +65,7 @@ bool AnswersVersionOrHelp(const TRunState& state, Env& env, const std::vector<st
 }
 
 bool HasLog(const TRunState& state) { return state.LogArgIndex != -1; }
-bool HasTagOption(const TRunState& state) { return state.TagMode == 1 || state.TagMode == 2; }
+bool HasTagOption(const TRunState& state) { return state.TagMode != 0; }
 
 // The encoder's arguments, the files, and the tag of the command line's
 // items and their sources.
@@ -90,7 +90,7 @@ void TellBeforeTheEncoder(TRunState& state, Env& env, const std::vector<std::str
     state.Verbose = state.Verbose && HasLog(state);  // without a console, only into a log
   }
   if (HasLog(state)) OpenLogFile(state, arguments, channel, env);
-  if (state.TagMode != 0) {
+  if (HasTagOption(state)) {
     if (const std::string line = DamagedSourceTagLine(state); !line.empty()) channel.WriteLine(line);
     WarnOfLeftOutCovers(state, channel);
     WarnOfLeftOutItems(*state.Tag, TKeylessItems{state.LooseWords, state.KeylessValues,
@@ -176,7 +176,7 @@ int Run(TRunState& state, Env& env, const std::vector<std::string>& arguments) {
   try {
     MakeWayForTheEncoder(state, rerip, channel);
     held.Check();
-    RunEncoderOnNamesItTakes(env, state);
+    RunEncoderOnNamesItTakes(env, state, channel);
     rerip.TakeWhatTheEncoderWrote();
     if (!rerip.Encoded()) SettleNoOutput(state, env, rerip);
     if (HasTagOption(state)) {

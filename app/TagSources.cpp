@@ -5,14 +5,20 @@
 #include "app/LeftOutItems.h"
 
 namespace zorbant {
+namespace {
 
 bool IsApeInput(const TRunState& state) { return UpperAscii(GetFileExtension(state.InputFile)) == ".APE"; }
 
+// The line that tells what of the damaged tag of |file| is left out; empty
+// when that tag is whole.
 std::string DamagedTagLine(const std::string& file, const TApeTag& tag) {
   if (tag.Damage.empty()) return std::string();
   const char* what = tag.Exists ? " from the damaged one on" : "";
-  return "Left out of the tag: the items of " + file + what + ": its APE tag is damaged (" + tag.Damage + ").";
+  return std::string(kLeftOutOfTheTag) + "the items of " + file + what + ": its APE tag is damaged (" + tag.Damage +
+         ").";
 }
+
+}  // namespace
 
 std::string DamagedSourceTagLine(const TRunState& state) {
   if (state.SourceTag == nullptr) return std::string();

@@ -15,8 +15,6 @@
 
 namespace zorbant {
 
-bool IsApeInput(const TRunState& state);
-
 // The tag of the sources in |state| and |encoder_tag| (none before the
 // encoder has run).  It keeps the version and the placement that the first
 // of the tags read from a file has.
@@ -35,10 +33,8 @@ void MergeTagSources(TRunState& state, Env& env);
 std::vector<std::string> MergeEncoderTag(TRunState& state, const std::string& file, const std::string& name,
                                          Env& env);
 
-// The line that tells what of the damaged tag of |file| is left out; empty
-// when that tag is whole.
-std::string DamagedTagLine(const std::string& file, const TApeTag& tag);
-// The same for an ".APE" input's tag.
+// The line that tells what of the damaged tag of an ".APE" input is left
+// out; empty when that tag is whole.
 std::string DamagedSourceTagLine(const TRunState& state);
 
 }  // namespace zorbant

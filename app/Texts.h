@@ -89,7 +89,6 @@ inline constexpr std::string_view kEncoderFileLabel = "Encoder file: ";
 // filename: D:\Rips\log.txt").
 inline constexpr std::string_view kAboutFile = ": ";
 inline constexpr std::string_view kStandardOutputName = "standard output";
-inline constexpr std::string_view kStandardErrorName = "standard error";
 // Why standard output cannot take the tag: it was closed when we started.
 inline constexpr std::string_view kNotOpen = "not open";
 inline constexpr std::string_view kMissingLogName = "Missing log file name after --stderr";

@@ -73,12 +73,7 @@ std::optional<Status> Env::CopyInKernel(File&, std::int64_t, std::int64_t, File&
 // Default()'s.  Default() provides them all; were one missing there, these
 // would answer as a platform without it: no console, no program started.
 std::vector<std::string> Env::Arguments(int argc, char** argv) {
-  if (Default() != this) return Default()->Arguments(argc, argv);
-  std::vector<std::string> list;
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i] != nullptr) list.emplace_back(argv[i]);
-  }
-  return list;
+  return Default() != this ? Default()->Arguments(argc, argv) : std::vector<std::string>();
 }
 bool Env::ProbeStdout() { return Default() != this && Default()->ProbeStdout(); }
 Status Env::WriteStdout(std::string_view bytes) {

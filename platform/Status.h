@@ -25,6 +25,10 @@ enum ErrorCode : int {
 // "I/O error N" for any code without a text of its own.
 std::string ErrorMessage(int code);
 
+// The reason of kInvalidFilename for a name whose folder is not there, on
+// every platform alike.
+inline constexpr std::string_view kNoFolder = "the folder does not exist";
+
 class Status {
  public:
   Status() = default;

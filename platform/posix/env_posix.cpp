@@ -74,8 +74,6 @@ std::string_view ErrnoReason(int err) {
   }
 }
 
-constexpr std::string_view kNoFolder = "the folder does not exist";
-
 // The one place where errno becomes a program error code.  |path| is the
 // file an open or rename named, to tell a missing file from a missing folder.
 Status ErrnoStatus(int err, const std::string* path = nullptr) {

@@ -66,10 +66,12 @@ class WindowsEnv final : public Env {
   bool ConsoleClosesWithProgram() override { return win32::ConsoleClosesWithProgram(); }
 
   // The program gets its words as one command line, which its C runtime
-  // cuts back into them.
+  // cuts back into them.  One found already is started as it stands: a
+  // name with a folder is not searched for again.
   ProcessOutcome RunAndWait(const ProcessLaunch& launch) override {
-    return win32::RunAndWait(ProgramOf(launch), CommandLineOf(launch.arguments, launch.plain_arguments),
-                             launch.show_window, assign_);
+    const std::string program = launch.program_file.empty() ? ProgramOf(launch) : launch.program_file;
+    return win32::RunAndWait(program, CommandLineOf(launch.arguments, launch.plain_arguments), launch.show_window,
+                             assign_);
   }
 
   ProgramSearch FindProgram(const ProcessLaunch& launch) override {

@@ -42,7 +42,7 @@ Status Win32Status(DWORD err) {
     case ERROR_FILE_NOT_FOUND:
       return Status::Error(kFileNotFound);
     case ERROR_PATH_NOT_FOUND:
-      return Status::Error(kInvalidFilename, "the folder does not exist");
+      return Status::Error(kInvalidFilename, kNoFolder);
     case ERROR_TOO_MANY_OPEN_FILES:
       return Status::Error(kTooManyOpenFiles);
     case ERROR_ACCESS_DENIED:

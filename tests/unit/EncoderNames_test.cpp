@@ -210,12 +210,13 @@ TEST(EncoderNames, TheWrittenFileGetsTheOutputsNameOrGoes) {
     const std::string written = NamesTheEncoderTakes(env, state).Written;
     env.writes = written;
     env.exit_code = exit_code;
+    TReportChannel channel(env, state.ConsoleOk);
     if (exit_code == 0) {
-      RunEncoderOnNamesItTakes(env, state);
+      RunEncoderOnNamesItTakes(env, state, channel);
       EXPECT_EQ(env.renamed, std::vector<std::string>{written + " > " + kJapanMpc});
       EXPECT_TRUE(env.Exists(kJapanMpc));
     } else {
-      EXPECT_THROW(RunEncoderOnNamesItTakes(env, state), EFailure);
+      EXPECT_THROW(RunEncoderOnNamesItTakes(env, state, channel), EFailure);
       EXPECT_TRUE(env.renamed.empty());
       EXPECT_EQ(env.deleted, std::vector<std::string>{written});
     }

@@ -6,9 +6,9 @@
 // kernel (copy_file_range), from the start of a page to the start of a page.
 // The source's cover comes twice, with its bytes 21 and 3117 bytes further
 // into their page in the output than in the source: the kernel's copy is
-// slower where they stand a few bytes apart.  Runs take turns; the figures are medians of the wall
-// clock and the largest peak memory (the program's own, not the encoder's,
-// as measure_run takes it).
+// slower where they stand a few bytes apart.  Runs take turns; the figures
+// are medians of the wall clock and the largest peak memory (the program's
+// own, not the encoder's, as measure_run takes it).
 //
 //   cover_runs [runs]      (default 15)
 //

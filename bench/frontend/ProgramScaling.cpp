@@ -3,9 +3,9 @@
 // 10,000 items, and the rewrite that moves a tag at the start of the
 // encoder's output to its end, for outputs of 10 to 500 MiB.  The runs take
 // turns, round after round, in another order each round; every output is
-// new (deleted before the run, outside the time), as on a first rip.  Scratch files go
-// to TMPDIR (for the rewrite up to three files of 500 MiB): put it on the
-// file system to measure.
+// new (deleted before the run, outside the time), as on a first rip.
+// Scratch files go to TMPDIR (for the rewrite up to three files of 500 MiB):
+// put it on the file system to measure.
 //
 //   program_scaling [items|rewrite|all] [rounds]   (default: all, 100 rounds
 //                                                   of items, 20 of a rewrite)

@@ -40,6 +40,12 @@ void MakeAudioFile(const std::string& path, std::int64_t size, bool sparse) {
   if (!ok) throw std::runtime_error("cannot fill " + path);
 }
 
+std::string PictureBytes(std::int64_t size) {
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+  return bytes;
+}
+
 void FillFiveItems(TApeTag& tag) {
   tag.SetValue("Artist", TTagValue::Text(u"Sigur R\u00F3s"));
   tag.SetValue("Title", TTagValue::Text(u"Svefn-g-englar"));

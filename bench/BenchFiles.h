@@ -26,6 +26,9 @@ class ScratchDir {
 // A file of |size| bytes with no tag: a hole when |sparse|, else written out.
 void MakeAudioFile(const std::string& path, std::int64_t size, bool sparse);
 
+// Bytes of a picture of |size| bytes, not all alike.
+std::string PictureBytes(std::int64_t size);
+
 // The benchmarks' tag of a ripped track: five text items, version 2.0.
 void FillFiveItems(TApeTag& tag);
 

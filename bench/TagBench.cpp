@@ -157,13 +157,6 @@ void BM_RewriteFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_RewriteFloor)->ArgName("MiB")->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
-// Bytes of a picture of |size| bytes, not all alike.
-std::string PictureBytes(std::int64_t size) {
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
-  return bytes;
-}
-
 // The encoder's output, fresh for each round (outside the time): no tag yet.
 void FreshOutput(benchmark::State& state, const std::string& output) {
   state.PauseTiming();
@@ -237,12 +230,8 @@ void BM_CoverCopyFloor(benchmark::State& state) {
   const PictureAndOutput files(state.range(0) * kMiB);
   for (auto _ : state) {
     FreshOutput(state, files.output);
-    const int in = ::open(files.picture.c_str(), O_RDONLY);
-    const int out = ::open(files.output.c_str(), O_WRONLY);
-    ::lseek(out, 0, SEEK_END);
-    if (!KernelCopy(in, out, state.range(0) * kMiB)) state.SkipWithError("copy_file_range failed");
-    ::close(out);
-    ::close(in);
+    if (!AppendInKernel(files.picture, files.output, state.range(0) * kMiB))
+      state.SkipWithError("copy_file_range failed");
   }
   state.SetBytesProcessed(state.iterations() * state.range(0) * kMiB);
 }

@@ -24,6 +24,7 @@
 #include "apetag/TagPlaces.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/MemEnv.h"
+#include "platform/Ascii.h"
 #include "utf8/UTF8Lib.h"
 #include "utf8/Windows1252.h"
 
@@ -38,16 +39,9 @@ std::string WrittenKey(std::string key) {
   return key;
 }
 
-std::string Upper(std::string key) {
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return key;
-}
-
 bool Written(const TApeTagItem& item) {
   if (!item.HasValue() || item.Key.size() < 2 || item.Key.size() > 255) return false;
-  const std::string upper = Upper(item.Key);
+  const std::string upper = UpperAscii(item.Key);
   return upper != "ID3" && upper != "TAG" && upper != "OGGS" && upper != "MP+";
 }
 
@@ -190,7 +184,7 @@ void RoundTrip(MemEnv& env, const std::string& original, const TApeTag& read, bo
     TApeTagItem out = AsWrittenAndRead(item, block_version, env);
     bool merged = false;
     for (TApeTagItem& earlier : expected) {
-      if (Upper(earlier.Key) == Upper(out.Key)) {
+      if (UpperAscii(earlier.Key) == UpperAscii(out.Key)) {
         out.Key = earlier.Key;
         earlier = out;
         merged = true;

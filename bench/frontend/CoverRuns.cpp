@@ -6,16 +6,14 @@
 // kernel (copy_file_range), from the start of a page to the start of a page.
 // The source's cover comes twice, with its bytes 21 and 3117 bytes further
 // into their page in the output than in the source: the kernel's copy is
-// slower where they stand a few bytes apart.  Runs take turns; the figures are medians of the wall
-// clock and the largest peak memory (the program's own, not the encoder's,
-// as measure_run takes it).
+// slower where they stand a few bytes apart.  Runs take turns; the figures
+// are medians of the wall clock and the largest peak memory (the program's
+// own, not the encoder's, as measure_run takes it).
 //
 //   cover_runs [runs]      (default 15)
 //
 // ZORBANT_PROGRAM names another build of the program to run.
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFiles.h"
 #include "bench/KernelCopy.h"
 #include "bench/Quantile.h"
 #include "bench/frontend/BenchFolders.h"
@@ -32,6 +31,7 @@
 
 namespace {
 
+using zorbant::bench::PictureBytes;
 using zorbant::bench::Quantile;
 using Clock = std::chrono::steady_clock;
 
@@ -73,12 +73,7 @@ Measured RunOnce(const std::vector<std::string>& args, const std::vector<char*>&
 double FloorCopy(const std::string& from, const std::string& to, long size) {
   std::filesystem::resize_file(to, 4096);
   const auto start = Clock::now();
-  const int in = ::open(from.c_str(), O_RDONLY);
-  const int out = ::open(to.c_str(), O_WRONLY);
-  ::lseek(out, 0, SEEK_END);
-  if (!zorbant::bench::KernelCopy(in, out, size)) std::exit(1);
-  ::close(out);
-  ::close(in);
+  if (!zorbant::bench::AppendInKernel(from, to, size)) std::exit(1);
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
@@ -86,12 +81,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
-}
-
-std::string Bytes(long size) {
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
-  return bytes;
 }
 
 void AppendLE32(std::string& out, std::uint32_t v) {
@@ -146,12 +135,12 @@ int main(int argc, char** argv) {
               "w/o");
   for (long mib : {1L, 10L, 100L}) {
     const long picture = std::min(mib, 64L) * kMiB;
-    WriteFile(work + "/cover.jpg", Bytes(picture));
+    WriteFile(work + "/cover.jpg", PictureBytes(picture));
     // The cover's bytes stand as far into their page in the output as in
     // the source plus the difference of the audio's sizes, 21 bytes of the
     // stand-in's stream less the source's audio: 21 and 3117 bytes apart.
-    WriteFile(work + "/covered.ape", std::string(4096, 'a') + Tag(Bytes(mib * kMiB)));
-    WriteFile(work + "/covered-longer.ape", std::string(5096, 'a') + Tag(Bytes(mib * kMiB)));
+    WriteFile(work + "/covered.ape", std::string(4096, 'a') + Tag(PictureBytes(mib * kMiB)));
+    WriteFile(work + "/covered-longer.ape", std::string(5096, 'a') + Tag(PictureBytes(mib * kMiB)));
     WriteFile(work + "/plain.ape", std::string(4096, 'a') + Tag(""));
     WriteFile(work + "/floor.bin", std::string(4096, 'a'));
     std::vector<std::string> picture_with = {"in.wav", "out.mpc", "--tags2", "Cover Art (Front)=@cover.jpg"};

@@ -14,10 +14,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -92,25 +90,11 @@ int main(int argc, char** argv) {
     commands.push_back({"baseline zorbant, --tags2", baseline, commands[2].args});
     commands.push_back({"baseline, --tags2, new output", baseline, commands[5].args, true});
   }
-  std::vector<std::vector<double>> times(commands.size());
+  const std::vector<std::vector<double>> times = zorbant::bench::TakingTurns(
+      commands.size(), 20, runs, [&](std::size_t k) { return RunOnce(commands[k], env, work); });
   std::vector<std::vector<double>> differences(commands.size());
-  for (int warm = 0; warm < 20; ++warm) {
-    for (const Command& c : commands) RunOnce(c, env, work);
-  }
-  std::vector<std::size_t> order(commands.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::mt19937 shuffle(2024);
-  for (int i = 0; i < runs; ++i) {
-    // Each round in another order: a run over the output of the round
-    // before costs what the command before it left there (a file not yet
-    // on disk, or one that is), so no command may always follow the same.
-    std::shuffle(order.begin(), order.end(), shuffle);
-    std::vector<double> round(commands.size());
-    for (const std::size_t k : order) round[k] = RunOnce(commands[k], env, work);
-    for (std::size_t k = 0; k < commands.size(); ++k) {
-      times[k].push_back(round[k]);
-      differences[k].push_back(round[k] - round[BaselineOf(commands, k)]);
-    }
+  for (std::size_t k = 0; k < commands.size(); ++k) {
+    for (int r = 0; r < runs; ++r) differences[k].push_back(times[k][r] - times[BaselineOf(commands, k)][r]);
   }
   std::filesystem::remove_all(folders.root);
 

@@ -3,9 +3,9 @@
 // 10,000 items, and the rewrite that moves a tag at the start of the
 // encoder's output to its end, for outputs of 10 to 500 MiB.  The runs take
 // turns, round after round, in another order each round; every output is
-// new (deleted before the run, outside the time), as on a first rip.  Scratch files go
-// to TMPDIR (for the rewrite up to three files of 500 MiB): put it on the
-// file system to measure.
+// new (deleted before the run, outside the time), as on a first rip.
+// Scratch files go to TMPDIR (for the rewrite up to three files of 500 MiB):
+// put it on the file system to measure.
 //
 //   program_scaling [items|rewrite|all] [rounds]   (default: all, 100 rounds
 //                                                   of items, 20 of a rewrite)
@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -93,21 +92,8 @@ void CheckSameBytes(const std::vector<Command>& commands, const std::vector<char
 // each command's times, in the order given.
 std::vector<std::vector<double>> Rounds(const std::vector<Command>& commands, const std::vector<char*>& env,
                                         const Setup& setup, int rounds) {
-  for (int warm = 0; warm < 2; ++warm) {
-    for (const Command& c : commands) RunOnce(c, env, setup);
-  }
-  std::vector<std::vector<double>> times(commands.size());
-  std::vector<std::size_t> order(commands.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::mt19937 shuffle(2024);
-  for (int i = 0; i < rounds; ++i) {
-    // Each round in another order, so that none always follows the same:
-    // what the one before leaves in the page cache and on the disk costs
-    // the next.
-    std::shuffle(order.begin(), order.end(), shuffle);
-    for (const std::size_t k : order) times[k].push_back(RunOnce(commands[k], env, setup));
-  }
-  return times;
+  return zorbant::bench::TakingTurns(commands.size(), 2, rounds,
+                                     [&](std::size_t k) { return RunOnce(commands[k], env, setup); });
 }
 
 double Median(const std::vector<double>& v) { return Quantile(v, 0.5); }

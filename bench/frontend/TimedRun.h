@@ -1,14 +1,18 @@
 // One run of a program as a child of a whole-program benchmark, timed from
-// its spawn to the end of the wait.  POSIX.
+// its spawn to the end of the wait, and rounds of such runs taking turns.
+// POSIX.
 #pragma once
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -53,6 +57,28 @@ inline double TimedRun(const std::string& program, const std::vector<std::string
     std::exit(1);
   }
   return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// |rounds| rounds of |count| commands taking turns, after |warm_up| rounds
+// in their order that are not kept; |run|(k) runs command k and gives its
+// time.  Each command's times, round by round.
+template <typename Run>
+std::vector<std::vector<double>> TakingTurns(std::size_t count, int warm_up, int rounds, Run run) {
+  for (int warm = 0; warm < warm_up; ++warm) {
+    for (std::size_t k = 0; k < count; ++k) run(k);
+  }
+  std::vector<std::vector<double>> times(count);
+  std::vector<std::size_t> order(count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::mt19937 shuffle(2024);
+  for (int i = 0; i < rounds; ++i) {
+    // Each round in another order, so that none always follows the same:
+    // what the one before leaves in the page cache and on the disk (a file
+    // not yet written back, or one that is) costs the next.
+    std::shuffle(order.begin(), order.end(), shuffle);
+    for (const std::size_t k : order) times[k].push_back(run(k));
+  }
+  return times;
 }
 
 }  // namespace zorbant::bench

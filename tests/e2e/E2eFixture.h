@@ -17,7 +17,6 @@ namespace zorbant::testing {
 
 // The banner as a run with arguments writes it to standard error.
 inline const std::string kBanner = "ZORBANT v0.32    Musepack encoding with APE tags\n\r\r\n";
-// What a failed run shows: its message, then the prompt.
 // What a failed run shows: its message, then what became of the output, a
 // line each.  No one waits for Enter there.
 inline std::string FailureText(const std::string& message, const std::vector<std::string>& outcome = {}) {

@@ -251,6 +251,18 @@ TEST_F(Covers, TheEncodersOwnTagIsKept) {
                                                            {"Album", "B"}}));
 }
 
+// On standard output nothing of the stream is read back: a tag that the
+// encoder wrote there stays a part of the stream, and the tag follows it.
+TEST_F(Covers, AnEncodersTagOnStandardOutputIsPartOfTheStream) {
+  const std::string own = kStream + ApeTagBytes(2, {{"Title", "Encoder title"}, {"Genre", "Rock"}});
+  WriteWork("stream.bin", own);
+  env_.push_back("STAND_IN_CONTENT_FILE=" + Work("stream.bin"));
+  const ProcessResult r = Run({"in.wav", "-", "--tags2", "Title=T"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, kBanner);
+  EXPECT_TRUE(r.out == own + ApeTagBytes(2, {{"Title", "T"}}));
+}
+
 // Of a damaged tag of the encoder's the items before the damage stay, as of
 // a source; a key that the writer leaves out is told, after the encoder's
 // own lines.

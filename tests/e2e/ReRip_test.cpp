@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -195,6 +196,37 @@ TEST_F(ReRip, ALinkStaysAndTheFileItNamesGetsTheNewRip) {
   EXPECT_TRUE(std::filesystem::is_symlink(Work("out.mpc")));
   EXPECT_EQ(ReadWork("rips/track.mpc"), kOld);
   EXPECT_FALSE(FileExists(Work("rips/track.mpc.zorbant-old")));
+}
+
+// A hard link is a name of its own: the new rip gets the name the ripper
+// gave, and the file's other name keeps the previous rip.
+TEST_F(ReRip, AHardLinkKeepsThePreviousRipUnderItsOtherName) {
+  std::filesystem::create_hard_link(Work("out.mpc"), Work("other.mpc"));
+  ProcessOptions limited;
+  limited.timeout_ms = 30000;
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, limited);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(ReadWork("out.mpc"), kStream + ApeTagBytes(2, {{"Title", "T"}}));
+  EXPECT_EQ(ReadWork("other.mpc"), kOld);
+  EXPECT_FALSE(FileExists(Work(kAside)));
+}
+
+// A device under the output's name is never moved: the encoder meets it,
+// as it would alone (this one, like Debian's mpcenc, will not overwrite
+// it), and the device stays as it is.
+TEST_F(ReRip, ADeviceUnderTheOutputsNameIsNeverMoved) {
+  std::filesystem::remove(Work("out.mpc"));
+  if (::mknod(Work("out.mpc").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) GTEST_SKIP() << "no right to make a device";
+  ProcessOptions limited;
+  limited.timeout_ms = 30000;
+  const ProcessResult r = Run({"in.wav", "out.mpc", "--tags2", "Title=T"}, limited);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, FailureText("The encoder failed with exit code 72: " + encoder_file_)) << "nothing was moved";
+  EXPECT_EQ(EncoderArgs(), std::vector<std::string>({"in.wav", "out.mpc"}));
+  EXPECT_TRUE(std::filesystem::is_character_file(Work("out.mpc")));
+  EXPECT_FALSE(FileExists(Work(kAside)));
 }
 
 // A Cancel after the old file went aside and before the encoder starts: the

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sstream>
 
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/ExpectedTag.h"
@@ -327,6 +329,51 @@ TEST_F(RealEncoder, MpcencsOwnItemsStayWithTheCommandLines) {
 }
 
 #endif
+
+// A ripper that puts its own options first and the file names last, as
+// ripit calls the Musepack encoder: zorbant as that encoder hands every
+// argument on and adds no tag, so the file is byte for byte mpcenc's.  The
+// docs/zorbant-tags2 script turns mpcenc's tag options into --tags2 pairs,
+// and the file gets the tags mpcenc writes, but for the empty Year.
+TEST_F(RealEncoder, ARipperThatPutsTheFileNamesLastIsTaggedByMpcencOrThroughTheScript) {
+  const std::vector<std::string> ripit = {
+      "--silent", "--quality", "5", "--title", "Let It Be", "--artist", "The Beatles", "--album", "B", "--year", "",
+      "--genre", "Rock", "--track", "3", "--comment", "C", "--tag", "Disc Number=1", "in.wav"};
+  ProcessOptions in_work = Guarded();
+  in_work.cwd = work_;
+  std::vector<std::string> alone{mpcenc_};
+  alone.insert(alone.end(), ripit.begin(), ripit.end());
+  alone.push_back("alone.mpc");
+  const ProcessResult by_mpcenc = RunProcess(alone, in_work);
+  ASSERT_EQ(by_mpcenc.exit_code, 0) << by_mpcenc.err;
+
+  std::vector<std::string> args = ripit;
+  args.push_back("through.mpc");
+  ProcessResult r = Run(args, Guarded());
+  ASSERT_FALSE(r.killed) << r.err;
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_TRUE(ReadWork("through.mpc") == ReadWork("alone.mpc"));
+
+  env_.push_back("ZORBANT=" + program_);
+  program_ = ZORBANT_SOURCE_DIR "/docs/zorbant-tags2";
+  args.back() = "script.mpc";
+  r = Run(args, Guarded());
+  ASSERT_FALSE(r.killed) << r.err;
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  // The tags as ffprobe lists them, in any order, those with a value.
+  const auto tags = [&](const std::string& file) {
+    std::multiset<std::string> lines;
+    std::istringstream in(FfprobeTags(Work(file)));
+    for (std::string line; std::getline(in, line);) {
+      if (line.back() != '=') lines.insert(line);
+    }
+    return lines;
+  };
+  EXPECT_EQ(tags("script.mpc"), tags("alone.mpc"));
+  EXPECT_EQ(tags("alone.mpc").count("TAG:Disc Number=1"), 1u);
+  EXPECT_EQ(FfprobeTags(Work("script.mpc")).find("Year"), std::string::npos);
+  ExpectDecodes(Work("script.mpc"));
+}
 
 // A re-rip whose source is gone: the old file keeps its bytes and gets no
 // tag, and the run fails.

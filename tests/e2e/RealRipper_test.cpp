@@ -60,17 +60,17 @@ class RealRipper : public E2eTest {
     ASSERT_EQ(flac.exit_code, 0) << flac.err;
   }
 
-  // Rips the image with |encoder| (a file in ripper-bin) as abcde's MPCENC
-  // and gives the tracks it made, by name.
-  std::map<std::string, std::string> Rip(const std::string& encoder) {
-    const std::string out = In(root_, "out-" + encoder), temp = In(root_, "temp-" + encoder);
+  // Runs abcde on the image with |encoder| (a file in ripper-bin) as its
+  // MPCENC and |more| lines in its config; the tracks go into |out|.
+  ProcessResult RunAbcde(const std::string& encoder, const std::string& more, const std::string& out) {
+    const std::string temp = In(root_, "temp-" + encoder);
     MakeDirectory(out);
     MakeDirectory(temp);
     const std::string config = In(root_, "abcde-" + encoder + ".conf");
     WriteFileBytes(config, "OUTPUTTYPE=mpc\nMPCENC=" + In(ripper_bin_, encoder) + "\nOUTPUTDIR=" + out +
                                "\nWAVOUTPUTDIR=" + temp +
                                "\nACTIONS=cddb,read,encode,tag,move\nCDDBMETHOD=cddb\nINTERACTIVE=n\nMAXPROCS=4\n"
-                               "OUTPUTFORMAT='${TRACKNUM} ${TRACKFILE}'\n");
+                               "OUTPUTFORMAT='${TRACKNUM} ${TRACKFILE}'\n" + more);
     ProcessOptions options;
     options.cwd = work_;
     options.stdin_file = "/dev/null";
@@ -79,6 +79,13 @@ class RealRipper : public E2eTest {
     options.timeout_ms = 120000;
     const ProcessResult r = RunProcess({tools_["abcde"], "-c", config, "-N", "-n", "-d", "image.flac"}, options);
     EXPECT_FALSE(r.timed_out) << r.out << r.err;
+    return r;
+  }
+
+  // Rips the image with |encoder| and gives the tracks it made, by name.
+  std::map<std::string, std::string> Rip(const std::string& encoder) {
+    const std::string out = In(root_, "out-" + encoder);
+    const ProcessResult r = RunAbcde(encoder, "", out);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("returned code"), std::string::npos) << r.out;
     std::map<std::string, std::string> tracks;
@@ -146,6 +153,20 @@ TEST_F(RealRipper, AbcdeWithTheProgramAsItsEncoderMakesWhatMpcencMakes) {
     const std::string audio = Decoded(bytes);
     EXPECT_GT(audio.size(), 4u * kRate * 3);
     EXPECT_TRUE(Decoded(tagged.at(name)) == audio);
+  }
+}
+
+// abcde's pipe mode with a FLAC image fails for every encoder, mpcenc
+// alone and zorbant alike: no track, an exit code of 0, and the encoder's
+// own program file deleted.  The documents tell users to keep it off.
+TEST_F(RealRipper, AbcdesPipeModeFailsForEveryEncoderAndDeletesIt) {
+  for (const std::string encoder : {"mpcenc", "zorbant"}) {
+    SCOPED_TRACE(encoder);
+    const std::string out = In(root_, "piped-" + encoder);
+    const ProcessResult r = RunAbcde(encoder, "USEPIPES=y\n", out);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(fs::is_empty(out)) << r.out;
+    EXPECT_FALSE(fs::exists(In(ripper_bin_, encoder)));
   }
 }
 

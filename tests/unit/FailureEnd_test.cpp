@@ -34,7 +34,10 @@ class ConsoleEnv final : public Env {
     return base_->OpenExisting(name, access, file);
   }
   Status Create(const std::string& name, std::unique_ptr<File>* file) override { return base_->Create(name, file); }
-  Status Rename(const std::string& from, const std::string& to) override { return base_->Rename(from, to); }
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (!refused_rename_from.empty() && from == refused_rename_from) return Status::Error(kAccessDenied);
+    return base_->Rename(from, to);
+  }
   Status Delete(const std::string& name) override { return base_->Delete(name); }
   bool Exists(const std::string& name) override { return base_->Exists(name); }
   Status CopyAttributes(const std::string& from, const std::string& to) override {
@@ -61,6 +64,7 @@ class ConsoleEnv final : public Env {
 
   std::string out, err;
   int lines_read = 0;
+  std::string refused_rename_from;  // a rename of this file fails
 
  private:
   Env* base_ = Env::Default();
@@ -136,6 +140,25 @@ TEST(FailureEnd, AnEncoderWhoseEndCannotBeWaitedForFailsTheRunWithoutATag) {
   // The platform's own Env waits as ever.
   ConsoleEnv again(false);
   EXPECT_EQ(RunProgram(again, {dir.File("in.wav"), out, "--tags2", "Title=T"}), 0) << again.out;
+}
+
+// A failed re-rip whose old file cannot be put back (its rename refused)
+// says where that file is, in place of "was put back".
+TEST(FailureEnd, AnOldFileThatCannotBePutBackIsToldWhereItIs) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.File("bin"));
+  std::filesystem::copy_file(STAND_IN_EXE, dir.File("bin") + "/mppenc");
+  const ScopedPath path(dir.File("bin"));
+  ::setenv("STAND_IN_EXIT", "2", 1);
+  const std::string out = dir.File("out.mpc"), aside = out + ".zorbant-old";
+  test::WriteAll(out, "old rip");
+  ConsoleEnv env(false);
+  env.refused_rename_from = aside;
+  EXPECT_EQ(RunProgram(env, {dir.File("in.wav"), out, "--tags2", "Title=T"}), 1);
+  ::unsetenv("STAND_IN_EXIT");
+  EXPECT_EQ(env.out, "The encoder failed with exit code 2: " + dir.File("bin") + "/mppenc\r\nthe previous " + out +
+                         " is kept as " + aside + "\r\n");
+  EXPECT_EQ(test::ReadAll(aside), "old rip");
 }
 #endif
 

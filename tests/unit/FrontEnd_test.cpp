@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "FaultEnv.h"
+#include "TestFiles.h"
 #include "app/CoverFiles.h"
 #include "app/FailurePath.h"
 #include "app/FileNames.h"
@@ -220,6 +222,26 @@ TEST(CoverFiles, TheLastOnesGoWhereTheTagWouldBeTooLarge) {
   for (const TApeTagItem& item : state.Tag->Items) keys.push_back(item.Key);
   EXPECT_EQ(keys, (std::vector<std::string>{"Artist", "Cover Art (Front)", "Cover Art (Back)", "Title"}));
   EXPECT_LE(state.Tag->WrittenSize(2.0f) - 32, static_cast<std::uint64_t>(INT32_MAX));
+}
+
+// A picture that the system fails to read is left out with the system's
+// message and its reason in words.
+TEST(CoverFiles, AFileTheSystemCannotReadIsToldWithItsReason) {
+  test::TempDir dir;
+  const std::string picture = dir.File("cover.jpg");
+  test::WriteAll(picture, "picture bytes");
+  TRunState state;
+  state.TagMode = 2;
+  state.Tag = std::make_unique<TApeTag>();
+  state.Tag->SetValue("Cover Art (Front)", TTagValue::AnsiText("@" + picture));
+  state.CoverFiles[MatchForm("Cover Art (Front)")] = picture;
+  FaultEnv env;
+  env.FailAt(1, Status::Platform(5, "the device reported an error"));
+  TakeCoversFromFiles(state, env);
+  ASSERT_EQ(state.LeftOutCovers.size(), 1u);
+  EXPECT_EQ(state.LeftOutCovers[0], "Left out of the tag: key \"Cover Art (Front)\", file \"" + picture +
+                                        "\": it cannot be read: I/O error 5 (the device reported an error).");
+  EXPECT_TRUE(state.Tag->Items.empty()) << "the item is left out";
 }
 
 TEST(FailureAboutAFile, NamesTheFileAndThenTheDamage) {

@@ -76,7 +76,9 @@ class RealRipper : public E2eTest {
     options.stdin_file = "/dev/null";
     options.env = {"PATH=" + ripper_bin_ + ":/usr/bin:/bin", "HOME=" + root_, "LC_ALL=C.UTF-8",
                    "ZORBANT=" + In(ripper_bin_, "zorbant")};
-    options.timeout_ms = 120000;
+    // A rip takes seconds; a test case holds two, and ctest ends the whole
+    // case at two minutes, so that a hang is told here with abcde's output.
+    options.timeout_ms = 45000;
     const ProcessResult r = RunProcess({tools_["abcde"], "-c", config, "-N", "-n", "-d", "image.flac"}, options);
     EXPECT_FALSE(r.timed_out) << r.out << r.err;
     return r;

@@ -13,12 +13,9 @@ TFileValue Fault(TFileValueFault fault, Status failure = Status::OK(), std::int6
   return result;
 }
 
-// One of the program's own codes, not a platform number that equals it.
-bool Is(const Status& status, int code) { return status.Message() == ErrorMessage(code); }
-
 TFileValue FaultOf(const Status& status) {
-  if (Is(status, kFileNotFound) || Is(status, kInvalidFilename)) return Fault(TFileValueFault::kMissing);
-  if (Is(status, kAccessDenied)) return Fault(TFileValueFault::kDenied);
+  if (status.Is(kFileNotFound) || status.Is(kInvalidFilename)) return Fault(TFileValueFault::kMissing);
+  if (status.Is(kAccessDenied)) return Fault(TFileValueFault::kDenied);
   return Fault(TFileValueFault::kUnreadable, status);
 }
 

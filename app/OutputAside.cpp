@@ -61,7 +61,7 @@ TOutputAside::TOutputAside(Env& env, const std::string& name, bool certain) : en
     if (!moved.IsAlreadyExists()) {
       if (!certain) return;
       // A folder that may not be written, a file held open.
-      ThrowWithReason(moved, moved.code() == kAccessDenied ? kFolderNotWritable : "", name_);
+      ThrowWithReason(moved, moved.Is(kAccessDenied) ? kFolderNotWritable : "", name_);
     }
     earlier_.push_back(aside);
   }

@@ -46,7 +46,7 @@ class TEndRequestsHeld {
 [[noreturn]] void ThrowNotMade(Env& env, const std::string& file, const std::string& name) {
   std::unique_ptr<File> opened;
   Status why = env.OpenExisting(file, FileAccess::kReadOnly, &opened);
-  if (why.ok() || why.code() == kAccessDenied) why = Status::Error(kFileNotFound);
+  if (why.ok() || why.Is(kAccessDenied)) why = Status::Error(kFileNotFound);
   ThrowAbout(EInOutError(why), name);
 }
 

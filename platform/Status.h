@@ -55,6 +55,9 @@ class Status {
 
   bool ok() const { return code_ == kOk; }
   int code() const { return code_; }
+  // Whether this is the program's own |code|, not a platform number that
+  // equals it.
+  bool Is(int code) const { return !platform_ && code_ == code; }
   bool IsAlreadyExists() const { return already_exists_; }
   // What the platform says went wrong, in words; empty for most of the
   // program's own codes, whose messages say it already.

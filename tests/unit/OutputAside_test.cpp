@@ -122,6 +122,8 @@ TEST(OutputAside, AFileThatCannotBeMovedFailsWhereTheEncoderWritesIt) {
        "File access denied: out.mpc (the folder may not be written)"},
       {"a file held open", Status::Platform(32, "the file is in use by another program"),
        "I/O error 32: out.mpc (the file is in use by another program)"},
+      // EIO is 5 on Linux, as the code of a denied access is.
+      {"a disk that fails", Status::Platform(5, "input/output error"), "I/O error 5: out.mpc (input/output error)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
